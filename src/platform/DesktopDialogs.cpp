@@ -1,0 +1,81 @@
+#include "platform/DesktopDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+int DesktopDialogs::alert(const AlertRequest &request)
+{
+    QMessageBox box(QApplication::activeWindow());
+    switch (request.style) {
+    case AlertRequest::Style::Warning: box.setIcon(QMessageBox::Warning); break;
+    case AlertRequest::Style::Informational: box.setIcon(QMessageBox::Information); break;
+    case AlertRequest::Style::Critical: box.setIcon(QMessageBox::Critical); break;
+    }
+    box.setText(request.message);
+    box.setInformativeText(request.informativeText);
+    QList<QAbstractButton *> buttons;
+    const QStringList titles = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+    for (int i = 0; i < titles.size(); ++i) {
+        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+        if (i == request.destructiveButton)
+            role = QMessageBox::DestructiveRole;
+        else if (i > 0)
+            role = QMessageBox::RejectRole;
+        QPushButton *b = box.addButton(titles.at(i), role);
+        buttons.append(b);
+        if (i == 0)
+            box.setDefaultButton(b);
+    }
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}
+
+std::optional<QString> DesktopDialogs::openPanel(const OpenPanelRequest &request)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(request.message);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
+    dialog.setFileMode(request.canChooseDirectories && !request.canChooseFiles ? QFileDialog::Directory
+                                                                                : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::ShowDirsOnly, request.canChooseDirectories && !request.canChooseFiles);
+    dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+    if (!request.prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<SavePanelResult> DesktopDialogs::savePanel(const SavePanelRequest &request)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
+    QStringList filters;
+    for (const SaveFileType &t : request.types)
+        filters << QStringLiteral("%1 (*.%2)").arg(t.label, t.suffix);
+    dialog.setNameFilters(filters);
+    int selected = request.selectedType;
+    if (selected >= 0 && selected < filters.size()) {
+        dialog.selectNameFilter(filters.at(selected));
+        dialog.setDefaultSuffix(request.types.at(selected).suffix);
+    }
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
+        const int index = int(filters.indexOf(filter));
+        if (index < 0 || index == selected)
+            return;
+        selected = index;
+        dialog.setDefaultSuffix(request.types.at(index).suffix);
+        if (request.onTypeChanged)
+            request.onTypeChanged(index);
+    });
+    dialog.selectFile(request.nameFieldValue);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return SavePanelResult{dialog.selectedFiles().constFirst(), selected};
+}

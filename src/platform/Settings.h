@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+// The user defaults: one QSettings store for the whole process
+// ($XDG_CONFIG_HOME/Vellomar/Vellomar.conf). Reads are typed and take the
+// caller's default when the key is absent or holds a value of another type
+// (the INI backend gives text back, so "true"/"false" and numeric text are
+// accepted). Every write that changes a value emits changed(key), so a view
+// bound to a key follows writes made anywhere in the process.
+class Settings : public QObject
+{
+    Q_OBJECT
+public:
+    static Settings &shared();
+
+    bool contains(const QString &key) const;
+
+    QString string(const QString &key, const QString &fallback = {}) const;
+    std::optional<QString> optionalString(const QString &key) const;
+    double real(const QString &key, double fallback) const;
+    bool boolean(const QString &key, bool fallback) const;
+    std::optional<bool> optionalBoolean(const QString &key) const;
+
+    void setString(const QString &key, const QString &value);
+    void setReal(const QString &key, double value);
+    void setBoolean(const QString &key, bool value);
+    void remove(const QString &key);
+    void sync();
+
+    // Calls fn (in context's thread, while context lives) after every change
+    // of the key.
+    QMetaObject::Connection observe(const QString &key, QObject *context, std::function<void()> fn);
+
+signals:
+    void changed(const QString &key);
+
+private:
+    Settings();
+    void write(const QString &key, const QVariant &value);
+    QSettings m_store;
+};

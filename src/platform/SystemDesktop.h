@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/Desktop.h"
+
+// The desktop session: reveals files through the file manager's
+// org.freedesktop.FileManager1 D-Bus interface when one answers.
+class SystemDesktop : public Desktop
+{
+public:
+    void revealFiles(const QStringList &paths) override;
+};

@@ -1,0 +1,88 @@
+#include "platform/Desktop.h"
+#include "platform/Paths.h"
+#include "platform/RecordingDesktop.h"
+#include "platform/ScriptedDialogs.h"
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTest>
+
+class TestPlatformLayer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pathsFollowTheSession()
+    {
+        QCOMPARE(Paths::applicationFolder(), qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Vellomar"));
+        QCOMPARE(Paths::homeFolder(), qEnvironmentVariable("HOME"));
+        QCOMPARE(Paths::documentsFolder(), qEnvironmentVariable("HOME") + QStringLiteral("/Documents"));
+    }
+
+    void scriptedDialogsAnswerAndRecord()
+    {
+        ScriptedDialogs dialogs;
+        QCOMPARE(&Dialogs::current(), static_cast<Dialogs *>(&dialogs));
+        dialogs.answerAlert(1);
+        AlertRequest req;
+        req.message = QStringLiteral("Delete “A” permanently?");
+        req.buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
+        req.destructiveButton = 0;
+        QCOMPARE(Dialogs::current().alert(req), 1);
+        QCOMPARE(Dialogs::current().alert(req), -1); // nothing queued
+        QCOMPARE(dialogs.unansweredCount(), 1);
+        QCOMPARE(dialogs.alerts().size(), 2);
+        QCOMPARE(dialogs.alerts().first().message, req.message);
+
+        QList<int> switches;
+        dialogs.answerSavePanel(QStringLiteral("/tmp/x.pdf"), {1, 0, 1});
+        SavePanelRequest save;
+        save.types = {{QStringLiteral("Markdown"), QStringLiteral("md")}, {QStringLiteral("PDF"), QStringLiteral("pdf")}};
+        save.onTypeChanged = [&](int t) { switches << t; };
+        const auto result = Dialogs::current().savePanel(save);
+        QVERIFY(result);
+        QCOMPARE(result->selectedType, 1);
+        QCOMPARE(switches, (QList<int>{1, 0, 1}));
+    }
+
+    void dialogsUninstallWhenDestroyed()
+    {
+        {
+            ScriptedDialogs dialogs;
+        }
+        AlertRequest req;
+        req.message = QStringLiteral("probe");
+        QTest::ignoreMessage(QtWarningMsg, "No dialogs installed; alert \"probe\" dismissed");
+        QCOMPARE(Dialogs::current().alert(req), -1);
+    }
+
+    void trashMovesIntoTheSessionTrash()
+    {
+        TestFolder folder;
+        folder.write(QStringLiteral("a.md"), "hello");
+        // The home trash lives under $XDG_DATA_HOME, which the runner made;
+        // remove it to check the Qt trap is handled.
+        QDir(Paths::dataHome()).removeRecursively();
+        const TrashResult r = Desktop::moveFileToTrash(folder.filePath(QStringLiteral("a.md")));
+        QCOMPARE(int(r.status), int(TrashResult::Status::Trashed));
+        QVERIFY(!folder.exists(QStringLiteral("a.md")));
+        QVERIFY(QFileInfo::exists(Paths::dataHome() + QStringLiteral("/Trash/files/a.md")));
+        QVERIFY(!QFileInfo::exists(QDir::currentPath() + QStringLiteral("/a.md")));
+    }
+
+    void recordingDesktopRecords()
+    {
+        RecordingDesktop desktop;
+        Desktop::current().openUrl(QUrl(QStringLiteral("https://example.org")));
+        Desktop::current().revealFiles({QStringLiteral("/x/y.md")});
+        desktop.trashAnswer = TrashResult{TrashResult::Status::NoTrash, QStringLiteral("no trash")};
+        QCOMPARE(int(Desktop::current().moveToTrash(QStringLiteral("/nowhere.md")).status), int(TrashResult::Status::NoTrash));
+        QCOMPARE(desktop.openedUrls.size(), 1);
+        QCOMPARE(desktop.revealed.first(), QStringList{QStringLiteral("/x/y.md")});
+        QCOMPARE(desktop.trashed, QStringList{QStringLiteral("/nowhere.md")});
+    }
+};
+
+QTEST_MAIN(TestPlatformLayer)
+#include "tst_platformlayer.moc"

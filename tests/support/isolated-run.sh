@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs one test program in a session of its own: a fresh temporary HOME with
+# its own XDG folders, so no test reads or writes the real user's settings,
+# notes or Trash. Usage: isolated-run.sh PROGRAM [ARGS...]
+set -euo pipefail
+root=$(mktemp -d "${TMPDIR:-/tmp}/vellomar-test.XXXXXX")
+trap 'chmod -R u+rwX "$root" 2>/dev/null; rm -rf "$root"' EXIT
+export HOME="$root/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_DOCUMENTS_DIR="$HOME/Documents"
+export XDG_RUNTIME_DIR="$root/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+printf 'XDG_DOCUMENTS_DIR="%s"\n' "$XDG_DOCUMENTS_DIR" > "$XDG_CONFIG_HOME/user-dirs.dirs"
+export QT_QPA_PLATFORM="${VELLOMAR_TEST_QPA:-offscreen}"
+unset DBUS_SESSION_BUS_ADDRESS
+cd "$root"
+"$@"
