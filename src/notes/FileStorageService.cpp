@@ -1,0 +1,526 @@
+#include "notes/FileStorageService.h"
+
+#include "notes/NoteText.h"
+#include "platform/Desktop.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString markdownExtension = QStringLiteral("md");
+
+QString cleanFolderPath(const QString &path)
+{
+    return path.isEmpty() ? path : QDir::cleanPath(path);
+}
+
+bool isFolder(const QString &path)
+{
+    return !path.isEmpty() && QDir::isAbsolutePath(path) && QFileInfo(path).isDir();
+}
+
+// The direct entries of a folder, hidden ones included, in the order the
+// file system lists them: each entry's name and its native bytes. None when
+// the folder cannot be listed.
+struct Entry {
+    QString name;
+    QByteArray native;
+};
+
+std::optional<QList<Entry>> listEntries(const QString &folder)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    QList<Entry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent *d = ::readdir(dir);
+        if (!d)
+            break;
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+            continue;
+        const QByteArray native(d->d_name);
+        entries.append({QFile::decodeName(native), native});
+    }
+    const bool failed = errno != 0;
+    ::closedir(dir);
+    if (failed)
+        return std::nullopt;
+    return entries;
+}
+
+QDateTime dateFrom(const statx_timestamp &t)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
+}
+
+// Reads one note file given its native path. The file must be a regular file
+// (a link is not followed: O_NOFOLLOW; a FIFO or device is never opened for
+// reading thanks to the lstat first, and O_NONBLOCK keeps a swapped-in FIFO
+// from blocking) and its bytes valid UTF-8.
+std::optional<Note> readNote(const QByteArray &nativePath, const QString &filename, const QHash<QString, QUuid> &ids)
+{
+    struct stat before {};
+    if (::lstat(nativePath.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return std::nullopt;
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct statx sx {};
+    const unsigned mask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE;
+    if (::statx(fd, "", AT_EMPTY_PATH, mask, &sx) != 0 || !S_ISREG(sx.stx_mode) || sx.stx_ino != before.st_ino) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Read to the end, whatever the size said: the file may grow meanwhile.
+    QByteArray bytes;
+    bytes.resize(qsizetype(sx.stx_size) + 1);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    ::close(fd);
+    bytes.truncate(filled);
+
+    // Strict decoding: QString::fromUtf8 would silently replace bad bytes and
+    // a later save would then write the replacement characters back.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString content = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+
+    const QDateTime now = QDateTime::currentDateTime();
+    Note note;
+    note.filename = filename;
+    if (const auto it = ids.constFind(filename); it != ids.constEnd())
+        note.id = *it;
+    else if (const std::optional<QUuid> fromName = NoteIndexEntry::parseUuid(FileStorageService::stem(filename)))
+        note.id = *fromName;
+    else
+        note.id = QUuid::createUuid();
+    note.content = std::move(content);
+    note.createdAt = (sx.stx_mask & STATX_BTIME) ? dateFrom(sx.stx_btime) : now;
+    note.modifiedAt = (sx.stx_mask & STATX_MTIME) ? dateFrom(sx.stx_mtime) : now;
+    return note;
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+FileStorageService &FileStorageService::shared()
+{
+    // A function-local static is initialised exactly once, also when two
+    // threads get here first at the same time.
+    static FileStorageService instance(std::nullopt);
+    return instance;
+}
+
+FileStorageService::FileStorageService(std::optional<QString> base)
+{
+    const QString root = base ? cleanFolderPath(*base) : Paths::applicationFolder();
+    m_legacyNotesDirectory = root + QStringLiteral("/Notes");
+    m_notesDirectory = m_legacyNotesDirectory;
+    m_indexFilePath = root + QStringLiteral("/index.json");
+    m_legacyOrderFilePath = root + QStringLiteral("/order.json");
+    if (base)
+        QDir().mkpath(m_notesDirectory);
+    else
+        resolveNotesFolder();
+}
+
+FileStorageService::~FileStorageService() = default;
+
+QString FileStorageService::notesDirectory() const
+{
+    return m_notesDirectory;
+}
+
+FileStorageService::FolderState FileStorageService::folderState() const
+{
+    return m_folderState;
+}
+
+void FileStorageService::setNotesDirectory(const QString &folder)
+{
+    m_notesDirectory = folder;
+}
+
+void FileStorageService::setFolderState(const FolderState &state)
+{
+    m_folderState = state;
+}
+
+void FileStorageService::resolveNotesFolder()
+{
+    Settings &settings = Settings::shared();
+    if (const std::optional<QString> stored = settings.optionalString(SettingsKeys::notesFolderPath)) {
+        // The user's folder: used as it is, created never. An empty or
+        // relative path names no folder of its own (it would mean the working
+        // directory), so it counts as missing too.
+        const QString path = cleanFolderPath(*stored);
+        setNotesDirectory(path);
+        setFolderState(isFolder(path) ? FolderState::ok() : FolderState::missing(path));
+        return;
+    }
+    if (hasMarkdownFiles(m_legacyNotesDirectory) || entryExists(m_indexFilePath)) {
+        // Notes of an earlier version stay where they are.
+        setNotesDirectory(m_legacyNotesDirectory);
+        settings.setString(SettingsKeys::notesFolderPath, m_legacyNotesDirectory);
+        return;
+    }
+    useDefaultFolder();
+}
+
+void FileStorageService::useDefaultFolder()
+{
+    Settings &settings = Settings::shared();
+    const QString documents = makeDocumentsFolderURL();
+    if (!documents.isEmpty() && QDir().mkpath(documents) && QFileInfo(documents).isDir()) {
+        setNotesDirectory(documents);
+        settings.setBoolean(SettingsKeys::notesFolderDocumentsRefused, false);
+    } else {
+        QDir().mkpath(m_legacyNotesDirectory);
+        setNotesDirectory(m_legacyNotesDirectory);
+        settings.setBoolean(SettingsKeys::notesFolderDocumentsRefused, true);
+    }
+    setFolderState(FolderState::ok());
+    settings.setString(SettingsKeys::notesFolderPath, notesDirectory());
+}
+
+void FileStorageService::setNotesFolder(const QString &folder)
+{
+    const QString path = cleanFolderPath(folder);
+    setNotesDirectory(path);
+    setFolderState(isFolder(path) ? FolderState::ok() : FolderState::missing(path));
+    Settings &settings = Settings::shared();
+    settings.setString(SettingsKeys::notesFolderPath, path);
+    settings.setBoolean(SettingsKeys::notesFolderDocumentsRefused, false);
+}
+
+bool FileStorageService::hasMarkdownFiles(const QString &folder) const
+{
+    const std::optional<QList<Entry>> entries = listEntries(folder);
+    if (!entries)
+        return false;
+    for (const Entry &entry : *entries) {
+        if (NoteText::lowercased(pathExtension(entry.name)) == markdownExtension)
+            return true;
+    }
+    return false;
+}
+
+void FileStorageService::downloadPlaceholders()
+{
+    const QString folder = notesDirectory();
+    const std::optional<QList<Entry>> entries = listEntries(folder);
+    if (!entries)
+        return;
+    for (const Entry &entry : *entries) {
+        if (entry.name.startsWith(u'.') && pathExtension(entry.name) == QStringLiteral("icloud"))
+            Desktop::current().startDownloadingPlaceholder(folder + u'/' + entry.name);
+    }
+}
+
+QList<Note> FileStorageService::loadNotes()
+{
+    const QString folder = notesDirectory();
+    const std::optional<QList<Entry>> entries = listEntries(folder);
+    if (!entries)
+        return {};
+    const QHash<QString, QUuid> ids = NoteIndexEntry::fileNameMap(readIndex());
+    const QByteArray nativeFolder = QFile::encodeName(folder) + '/';
+    QList<Note> notes;
+    notes.reserve(entries->size());
+    for (const Entry &entry : *entries) {
+        if (NoteText::lowercased(pathExtension(entry.name)) != markdownExtension)
+            continue;
+        // A name that is not valid UTF-8 would not come back to the same
+        // bytes, so saving or trashing it would miss the file: leave it alone.
+        if (QFile::encodeName(entry.name) != entry.native)
+            continue;
+        if (std::optional<Note> note = readNote(nativeFolder + entry.native, entry.name, ids))
+            notes.append(std::move(*note));
+    }
+    return notes;
+}
+
+std::optional<QString> FileStorageService::save(const Note &note)
+{
+    if (note.filename.isEmpty())
+        return std::nullopt;
+    QSaveFile file(filePath(note.filename));
+    if (file.open(QIODevice::WriteOnly)) {
+        const QByteArray bytes = note.content.toUtf8();
+        if (file.write(bytes) == bytes.size() && file.commit())
+            return std::nullopt;
+    }
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return QStringLiteral("The file “%1” couldn’t be saved in the folder “%2”. %3")
+        .arg(note.filename, QFileInfo(notesDirectory()).fileName(), reason);
+}
+
+FileStorageService::TrashOutcome FileStorageService::trash(const Note &note)
+{
+    if (note.filename.isEmpty())
+        return TrashOutcome::trashed();
+    const QString path = filePath(note.filename);
+    if (!entryExists(path))
+        return TrashOutcome::trashed();
+    const TrashResult result = Desktop::current().moveToTrash(path);
+    switch (result.status) {
+    case TrashResult::Status::Trashed:
+        return TrashOutcome::trashed();
+    case TrashResult::Status::NoTrash:
+        return TrashOutcome::noTrash(result.error);
+    case TrashResult::Status::Failed:
+        break;
+    }
+    return TrashOutcome::failed(result.error);
+}
+
+std::optional<QString> FileStorageService::deletePermanently(const Note &note)
+{
+    if (note.filename.isEmpty())
+        return std::nullopt;
+    const QString path = filePath(note.filename);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QStringLiteral("“%1” couldn’t be removed because it doesn’t exist.").arg(note.filename);
+    // A note's file is a regular file; if a folder has taken its name since,
+    // removing that folder with everything in it is not what the user agreed to.
+    if (info.isDir() && !info.isSymLink())
+        return QStringLiteral("“%1” couldn’t be removed because it is a folder.").arg(note.filename);
+    QFile file(path);
+    if (file.remove())
+        return std::nullopt;
+    return QStringLiteral("“%1” couldn’t be removed. %2").arg(note.filename, file.errorString());
+}
+
+bool FileStorageService::fileNameMatches(const QString &current, const QString &desired) const
+{
+    if (current == desired)
+        return true;
+    const QString prefix = desired + u' ';
+    if (!current.startsWith(prefix))
+        return false;
+    const QStringView number = QStringView(current).mid(prefix.size());
+    if (number.isEmpty())
+        return false;
+    for (const QStringView character : NoteText::characters(number)) {
+        const char32_t first = character.size() > 1 && character[0].isHighSurrogate()
+            ? QChar::surrogateToUcs4(character[0], character[1])
+            : character[0].unicode();
+        if (!NoteText::isNumber(first))
+            return false;
+    }
+    // A numbered name is right only while the plain name belongs to another file.
+    return entryExists(filePath(desired + QStringLiteral(".md")));
+}
+
+std::optional<QString> FileStorageService::renameToReadableName(const Note &note)
+{
+    if (note.filename.isEmpty())
+        return std::nullopt;
+    const QString desired = readableFileName(note.content);
+    if (fileNameMatches(stem(note.filename), desired))
+        return std::nullopt;
+    // The note's own file counts as free when only letter case differs, so
+    // "hello.md" can become "Hello.md".
+    const QString own = NoteText::lowercased(note.filename);
+    const QString newName = freeFileName(desired + QStringLiteral(".md"), [&](const QString &candidate) {
+        if (NoteText::lowercased(candidate) == own)
+            return false;
+        return entryExists(filePath(candidate));
+    });
+    const QString oldPath = filePath(note.filename);
+    if (entryExists(oldPath)) {
+        if (!QFile::rename(oldPath, filePath(newName)))
+            return std::nullopt;
+    }
+    return newName;
+}
+
+QList<QUuid> FileStorageService::loadOrder()
+{
+    const QList<NoteIndexEntry> entries = readIndex();
+    if (!entries.isEmpty()) {
+        QList<QUuid> order;
+        order.reserve(entries.size());
+        for (const NoteIndexEntry &entry : entries)
+            order.append(entry.id);
+        return order;
+    }
+    QFile legacy(m_legacyOrderFilePath);
+    if (!legacy.open(QIODevice::ReadOnly))
+        return {};
+    return NoteIndexEntry::decodeLegacyOrder(legacy.readAll());
+}
+
+bool FileStorageService::writeIndex(const QList<Note> &notes)
+{
+    QList<NoteIndexEntry> entries;
+    entries.reserve(notes.size());
+    for (const Note &note : notes)
+        entries.append({note.id, note.filename});
+    const QByteArray data = NoteIndexEntry::encode(entries);
+    // The application folder may not exist yet on a fresh machine (nothing
+    // else creates it when the notes live in Documents); without it the index
+    // could never be written and identifiers and order would not survive a
+    // restart.
+    QDir().mkpath(folderOf(m_indexFilePath));
+    QSaveFile file(m_indexFilePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void FileStorageService::removeLegacyOrderFile()
+{
+    QFile::remove(m_legacyOrderFilePath);
+}
+
+std::optional<Note> FileStorageService::readNoteFile(const QString &path, const QHash<QString, QUuid> &ids)
+{
+    return readNote(QFile::encodeName(path), QFileInfo(path).fileName(), ids);
+}
+
+QString FileStorageService::makeDocumentsFolderURL()
+{
+    const QString documents = Paths::documentsFolder();
+    if (documents.isEmpty())
+        return {};
+    return QDir::cleanPath(documents + QStringLiteral("/Vellomar"));
+}
+
+QString FileStorageService::readableFileName(const QString &text)
+{
+    QString line = NoteText::trimmed(NoteText::firstLine(text), NoteText::isWhitespaceOrNewline);
+    line = NoteText::trimmed(line, [](char32_t c) { return c == U'#'; });
+    line = NoteText::trimmed(line, NoteText::isSpace);
+    line.replace(u'/', u'-');
+    line.replace(u':', u'-');
+    line.remove(QChar(u'\0'));
+
+    // Words are split at characters whose first scalar is white space, so a
+    // "\r\n" pair or a space carrying a combining mark separates as one.
+    QString joined;
+    joined.reserve(line.size());
+    bool pendingSpace = false;
+    for (const QStringView character : NoteText::characters(line)) {
+        const char32_t first = character.size() > 1 && character[0].isHighSurrogate()
+            ? QChar::surrogateToUcs4(character[0], character[1])
+            : character[0].unicode();
+        if (NoteText::hasWhiteSpaceProperty(first)) {
+            pendingSpace = !joined.isEmpty();
+            continue;
+        }
+        if (pendingSpace)
+            joined.append(u' ');
+        pendingSpace = false;
+        joined.append(character);
+    }
+
+    QList<QStringView> characters = NoteText::characters(joined);
+    if (characters.size() > 60)
+        characters.resize(60);
+    while (!characters.isEmpty() && (characters.last() == u"." || characters.last() == u" "))
+        characters.removeLast();
+    qsizetype start = 0;
+    while (start < characters.size() && characters[start] == u".")
+        ++start;
+    QString result;
+    for (qsizetype i = start; i < characters.size(); ++i)
+        result.append(characters[i]);
+    return result.isEmpty() ? QStringLiteral("Untitled") : result;
+}
+
+QString FileStorageService::freeFileName(const QString &wanted, const std::function<bool(const QString &)> &isTaken)
+{
+    if (!isTaken(wanted))
+        return wanted;
+    const QString extension = pathExtension(wanted);
+    const QString base = stem(wanted);
+    const QString suffix = extension.isEmpty() ? QString() : u'.' + extension;
+    for (qint64 number = 2;; ++number) {
+        const QString candidate = base + u' ' + QString::number(number) + suffix;
+        if (!isTaken(candidate))
+            return candidate;
+    }
+}
+
+QString FileStorageService::freeFileName(const QString &wanted, const QString &folder)
+{
+    return freeFileName(wanted, [&](const QString &candidate) { return entryExists(folder + u'/' + candidate); });
+}
+
+QString FileStorageService::pathExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    return name.mid(dot + 1);
+}
+
+QString FileStorageService::stem(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return name;
+    return name.left(dot);
+}
+
+bool FileStorageService::entryExists(const QString &path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QString FileStorageService::filePath(const QString &filename) const
+{
+    return notesDirectory() + u'/' + filename;
+}
+
+QList<NoteIndexEntry> FileStorageService::readIndex() const
+{
+    QFile file(m_indexFilePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return NoteIndexEntry::decode(file.readAll());
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+#include <QUuid>
+
+// One note: one Markdown file directly inside the notes folder.
+//
+// A plain value built by giving all five fields (aggregate initialisation, in
+// this order). An empty `filename` means the note has no file yet: nothing is
+// written, moved or deleted for it. Dates are never stored anywhere else than
+// in the file's own attributes.
+struct Note {
+    QUuid id;
+    QString content;      // the whole text; stored as UTF-8 in its file
+    QDateTime createdAt;  // the file's birth time when read from disk, else now
+    QDateTime modifiedAt; // the file's modification time when read, else the last edit
+    QString filename;     // name with extension ("Untitled.md"), or empty
+
+    // The display title: the first line without white space, "#" and spaces
+    // at its ends, cut to 50 user-perceived characters; "Untitled" when
+    // nothing is left.
+    QString title() const;
+
+    // Equal when identifiers, both dates and both texts are equal; texts are
+    // compared as Unicode text, so canonically equivalent forms (composed or
+    // decomposed accents) count as equal.
+    friend bool operator==(const Note &a, const Note &b);
+    friend bool operator!=(const Note &a, const Note &b) { return !(a == b); }
+};
+
+Q_DECLARE_METATYPE(Note)

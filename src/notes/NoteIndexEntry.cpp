@@ -1,0 +1,105 @@
+#include "notes/NoteIndexEntry.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace {
+const QString fileKey = QStringLiteral("file");
+const QString idKey = QStringLiteral("id");
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+std::optional<QJsonArray> parseArray(const QByteArray &data)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    return document.array();
+}
+} // namespace
+
+std::optional<QUuid> NoteIndexEntry::parseUuid(QStringView text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != u'-' : !isHexDigit(text[i]))
+            return std::nullopt;
+    }
+    return QUuid::fromString(text);
+}
+
+QString NoteIndexEntry::uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QByteArray NoteIndexEntry::encode(const QList<NoteIndexEntry> &entries)
+{
+    QJsonArray array;
+    for (const NoteIndexEntry &entry : entries) {
+        // QJsonObject keeps its keys sorted, so "file" comes before "id".
+        QJsonObject object;
+        object.insert(fileKey, entry.file);
+        object.insert(idKey, uuidText(entry.id));
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+QList<NoteIndexEntry> NoteIndexEntry::decode(const QByteArray &data)
+{
+    const std::optional<QJsonArray> array = parseArray(data);
+    if (!array)
+        return {};
+    QList<NoteIndexEntry> entries;
+    entries.reserve(array->size());
+    for (const QJsonValue &value : *array) {
+        if (!value.isObject())
+            return {};
+        const QJsonObject object = value.toObject();
+        const QJsonValue file = object.value(fileKey);
+        const QJsonValue id = object.value(idKey);
+        if (!file.isString() || !id.isString())
+            return {};
+        const std::optional<QUuid> uuid = parseUuid(id.toString());
+        if (!uuid)
+            return {};
+        entries.append({*uuid, file.toString()});
+    }
+    return entries;
+}
+
+QHash<QString, QUuid> NoteIndexEntry::fileNameMap(const QList<NoteIndexEntry> &entries)
+{
+    QHash<QString, QUuid> map;
+    map.reserve(entries.size());
+    for (const NoteIndexEntry &entry : entries) {
+        if (!map.contains(entry.file))
+            map.insert(entry.file, entry.id);
+    }
+    return map;
+}
+
+QList<QUuid> NoteIndexEntry::decodeLegacyOrder(const QByteArray &data)
+{
+    const std::optional<QJsonArray> array = parseArray(data);
+    if (!array)
+        return {};
+    QList<QUuid> order;
+    for (const QJsonValue &value : *array) {
+        if (!value.isString())
+            return {};
+        if (const std::optional<QUuid> uuid = parseUuid(value.toString()))
+            order.append(*uuid);
+    }
+    return order;
+}

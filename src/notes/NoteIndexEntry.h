@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// One element of the index file "index.json": which identifier belongs to
+// which note file. The index keeps identifiers and list order outside the
+// notes folder, so moving or syncing that folder never carries them.
+struct NoteIndexEntry {
+    QUuid id;     // JSON member "id": canonical upper-case UUID text
+    QString file; // JSON member "file": the note's filename (may be empty)
+
+    friend bool operator==(const NoteIndexEntry &a, const NoteIndexEntry &b)
+    {
+        return a.id == b.id && a.file == b.file;
+    }
+    friend bool operator!=(const NoteIndexEntry &a, const NoteIndexEntry &b) { return !(a == b); }
+
+    // The whole index as written: a pretty-printed JSON array of objects with
+    // sorted keys ("file" before "id") and upper-case identifiers.
+    static QByteArray encode(const QList<NoteIndexEntry> &entries);
+
+    // Reads an index. All or nothing: data that is not a JSON array of
+    // objects each holding a text "file" and a valid UUID text "id" (either
+    // letter case; other members ignored) gives no entries at all.
+    static QList<NoteIndexEntry> decode(const QByteArray &data);
+
+    // File name -> identifier, in array order; when two entries name the same
+    // file the first one wins. Names are compared exactly (letter case counts).
+    static QHash<QString, QUuid> fileNameMap(const QList<NoteIndexEntry> &entries);
+
+    // Reads the legacy "order.json": a JSON array of texts. The valid UUID
+    // texts give the order, the other texts are skipped; anything that is not
+    // an array of texts gives no order.
+    static QList<QUuid> decodeLegacyOrder(const QByteArray &data);
+
+    // A UUID written as exactly 36 characters (8-4-4-4-12 hexadecimal digits,
+    // either letter case); anything else, braces included, is refused.
+    static std::optional<QUuid> parseUuid(QStringView text);
+    // The canonical text: no braces, upper case.
+    static QString uuidText(const QUuid &id);
+};
