@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// Writes a note's file atomically without ever overwriting something the
+// model has not seen.
+//
+// The new bytes go to a hidden temporary file in the same folder, which then
+// takes the file's place. When a file was expected there, the swap is an
+// atomic exchange (renameat2 RENAME_EXCHANGE): the old file comes back under
+// the temporary name and is compared with what the caller expected. A
+// different content (another program wrote the file in the meantime) is put
+// back in place and reported as a clash, so nothing the other program wrote
+// is lost however close the two writes come. When no file was expected, the
+// new file is linked in only if the name is still free (RENAME_NOREPLACE).
+// On file systems without these flags (some network and FUSE mounts) the
+// check and the replacement are two steps, with a short window between them.
+class NoteFileWriter
+{
+public:
+    struct Outcome {
+        enum class Kind {
+            Written, // the file now holds the bytes
+            Clash,   // the file held something else; it was left as it is
+            Failed,  // nothing was written
+        };
+        Kind kind = Kind::Written;
+        // Clash: what the file holds (the bytes that were found there).
+        QByteArray found;
+        // Failed: a readable description.
+        QString error;
+    };
+
+    // Writes `bytes` to `path`. `expected` tells whether a content found in
+    // the file is the one the caller last saw there; such a file, or no file,
+    // is replaced. With no `expected` (an empty function) the name must be free.
+    static Outcome write(const QString &path, const QByteArray &bytes,
+                         const std::function<bool(const QByteArray &)> &expected);
+};

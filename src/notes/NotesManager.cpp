@@ -1,0 +1,776 @@
+#include "notes/NotesManager.h"
+
+#include "notes/FolderWatcher.h"
+#include "notes/NoteFileWriter.h"
+#include "notes/NoteText.h"
+#include "platform/Dialogs.h"
+#include "platform/Notifications.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+// Contents compare as Unicode text: canonically equivalent forms are equal.
+bool sameText(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    if (a.isSimpleText() && b.isSimpleText())
+        return false;
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+// Whether bytes read from a note's file are the text the model expects
+// there (a UTF-8 byte-order mark in front is no difference).
+bool fileHolds(const QByteArray &bytes, const QString &text)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray utf8 = text.toUtf8();
+    if (bytes == utf8)
+        return true;
+    if (bytes.startsWith(bom) && bytes.size() == utf8.size() + bom.size()
+        && QByteArrayView(bytes).sliced(bom.size()) == QByteArrayView(utf8))
+        return true;
+    return sameText(QString::fromUtf8(bytes), text);
+}
+
+std::optional<quint64> deviceOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return quint64(st.st_dev);
+}
+
+} // namespace
+
+NotesManager::NotesManager(FileStorageService &storage, QObject *parent)
+    : QObject(parent)
+    , m_storage(storage)
+{
+    // The two debounced streams: each new identifier restarts the wait and
+    // replaces the one waiting.
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(saveDelayMs);
+    connect(m_saveTimer, &QTimer::timeout, this, &NotesManager::saveDebounceFired);
+
+    m_renameTimer = new QTimer(this);
+    m_renameTimer->setSingleShot(true);
+    m_renameTimer->setInterval(renameDelayMs);
+    connect(m_renameTimer, &QTimer::timeout, this, &NotesManager::renameDebounceFired);
+
+    m_reconcileTimer = new QTimer(this);
+    m_reconcileTimer->setSingleShot(true);
+    m_reconcileTimer->setInterval(reconcileDelayMs);
+    connect(m_reconcileTimer, &QTimer::timeout, this, &NotesManager::reconcileWithDisk);
+
+    loadInitialNotes();
+    startObserving();
+}
+
+NotesManager::~NotesManager()
+{
+    // Nothing typed may be lost when the window's model goes away without
+    // its host having flushed.
+    flushPendingSaves();
+    m_observers.clear();
+    delete m_folderWatcher;
+    m_folderWatcher = nullptr;
+}
+
+// ---------------------------------------------------------------- accessors
+
+QList<Note> NotesManager::openNotes() const
+{
+    QList<Note> result;
+    for (const QUuid &id : m_openNoteIDs) {
+        const int i = indexOf(id);
+        if (i >= 0)
+            result.append(m_notes.at(i));
+    }
+    return result;
+}
+
+bool NotesManager::isWatchingFolder() const
+{
+    return m_folderWatcher && m_folderWatcher->isWatching();
+}
+
+int NotesManager::indexOf(const QUuid &id) const
+{
+    for (int i = 0; i < m_notes.size(); ++i)
+        if (m_notes.at(i).id == id)
+            return i;
+    return -1;
+}
+
+void NotesManager::setNotes(QList<Note> notes)
+{
+    m_notes = std::move(notes);
+    emit notesChanged();
+}
+
+void NotesManager::setCurrentNote(std::optional<Note> note)
+{
+    if (m_currentNote.has_value() == note.has_value() && (!note || *m_currentNote == *note))
+        return;
+    m_currentNote = std::move(note);
+    emit currentNoteChanged();
+}
+
+void NotesManager::setOpenNoteIDs(QList<QUuid> ids)
+{
+    if (ids == m_openNoteIDs)
+        return;
+    m_openNoteIDs = std::move(ids);
+    emit openNoteIDsChanged();
+}
+
+void NotesManager::writeIndex()
+{
+    m_storage.writeIndex(m_notes); // a failure is ignored; the next change writes it again
+}
+
+// ---------------------------------------------------------------- observing
+
+void NotesManager::startObserving()
+{
+    QPointer<NotesManager> self(this);
+    NotificationCenter &center = NotificationCenter::shared();
+    m_observers.push_back(center.observe(Notifications::willChangeNotesFolder, [self](const QVariantMap &) {
+        if (self)
+            self->flushPendingSaves();
+    }));
+    m_observers.push_back(center.observe(Notifications::notesFolderChanged, [self](const QVariantMap &info) {
+        if (self)
+            self->handleNotesFolderChanged(info);
+    }));
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                reconcileWithDisk();
+        });
+    }
+    // Edits still waiting for their debounce are written before the
+    // application quits.
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &NotesManager::flushPendingSaves);
+    startFolderWatcher();
+}
+
+void NotesManager::startFolderWatcher()
+{
+    delete m_folderWatcher;
+    m_folderWatcher = nullptr;
+    const QString folder = m_storage.notesDirectory();
+    m_folderDevice = deviceOf(folder);
+    auto *watcher = new FolderWatcher(folder, this);
+    if (!watcher->isWatching()) {
+        delete watcher; // outside changes are then merged on activation only
+        return;
+    }
+    connect(watcher, &FolderWatcher::changed, this, &NotesManager::scheduleReconcile);
+    m_folderWatcher = watcher;
+}
+
+void NotesManager::scheduleReconcile()
+{
+    m_reconcileTimer->start(); // restarts the 0.4 s wait
+}
+
+void NotesManager::handleNotesFolderChanged(const QVariantMap &userInfo)
+{
+    QHash<QString, QString> renamed;
+    const QVariant value = userInfo.value(Notifications::renamedKey);
+    bool allText = true;
+    auto take = [&](const QString &key, const QVariant &v) {
+        if (v.metaType().id() != QMetaType::QString)
+            allText = false;
+        else
+            renamed.insert(key, v.toString());
+    };
+    if (value.metaType().id() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            take(it.key(), it.value());
+    } else if (value.metaType().id() == QMetaType::QVariantHash) {
+        const QVariantHash map = value.toHash();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            take(it.key(), it.value());
+    }
+    if (!allText)
+        renamed.clear();
+    reloadAfterFolderChange(renamed);
+}
+
+// ---------------------------------------------------------------- loading
+
+void NotesManager::loadInitialNotes()
+{
+    m_notes = m_storage.loadNotes();
+    for (const Note &note : std::as_const(m_notes))
+        m_lastKnownOnDisk.insert(note.id, note.content);
+    if (m_notes.isEmpty()) {
+        adoptReadableNames();
+        createNote();
+        return;
+    }
+    applySavedOrder();
+    adoptReadableNames();
+    writeIndex();
+    m_currentNote = m_notes.first();
+    m_openNoteIDs = {m_notes.first().id};
+}
+
+void NotesManager::adoptReadableNames()
+{
+    Settings &settings = Settings::shared();
+    if (settings.boolean(SettingsKeys::didAdoptReadableNames, false))
+        return;
+    const qsizetype count = m_notes.size();
+    bool renamedAny = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (const std::optional<QString> name = m_storage.renameToReadableName(m_notes.at(i))) {
+            m_notes[i].filename = *name;
+            renamedAny = true;
+            writeIndex();
+        }
+    }
+    if (renamedAny)
+        emit notesChanged();
+    if (m_storage.writeIndex(m_notes)) {
+        settings.setBoolean(SettingsKeys::didAdoptReadableNames, true);
+        m_storage.removeLegacyOrderFile();
+    }
+}
+
+void NotesManager::applySavedOrder()
+{
+    const QList<QUuid> order = m_storage.loadOrder();
+    QHash<QUuid, int> firstIndex;
+    for (int i = 0; i < m_notes.size(); ++i)
+        if (!firstIndex.contains(m_notes.at(i).id))
+            firstIndex.insert(m_notes.at(i).id, i);
+
+    QList<Note> placed;
+    QSet<QUuid> taken;
+    for (const QUuid &id : order) {
+        if (taken.contains(id))
+            continue;
+        const auto it = firstIndex.constFind(id);
+        if (it == firstIndex.cend())
+            continue;
+        placed.append(m_notes.at(it.value()));
+        taken.insert(id);
+    }
+    QList<Note> remaining;
+    for (const Note &note : std::as_const(m_notes))
+        if (!taken.contains(note.id))
+            remaining.append(note);
+    std::stable_sort(remaining.begin(), remaining.end(),
+                     [](const Note &a, const Note &b) { return a.modifiedAt > b.modifiedAt; });
+    remaining.append(placed);
+    setNotes(std::move(remaining));
+}
+
+// ---------------------------------------------------------------- saving
+
+void NotesManager::saveDebounceFired()
+{
+    if (!m_pendingSaveID)
+        return;
+    const QUuid named = *m_pendingSaveID;
+    m_pendingSaveID.reset();
+
+    // The note of the last edit first, then every other note edited since its
+    // last write: an edit of another note within the wait must not leave
+    // this one unwritten.
+    QList<QUuid> order{named};
+    for (const QUuid &id : std::as_const(m_dirtyIDs))
+        if (id != named)
+            order.append(id);
+    for (const QUuid &id : order) {
+        if (id != named && !m_dirtyIDs.contains(id))
+            continue; // written meanwhile (a clash settled it)
+        const int i = indexOf(id);
+        if (i < 0)
+            continue; // not in the list: nothing is written, it stays dirty
+        save(m_notes.at(i));
+        m_dirtyIDs.remove(id);
+    }
+}
+
+bool NotesManager::save(const Note &given)
+{
+    Note note = given;
+    if (note.filename.isEmpty()) {
+        m_reportedSaveFailures.remove(note.id);
+        m_lastKnownOnDisk.insert(note.id, note.content);
+        return true;
+    }
+    const QString folder = m_storage.notesDirectory();
+
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString path = joinPath(folder, note.filename);
+        std::function<bool(const QByteArray &)> expected;
+        const auto known = m_lastKnownOnDisk.constFind(note.id);
+        if (known != m_lastKnownOnDisk.cend()) {
+            const QString text = known.value();
+            expected = [text](const QByteArray &bytes) { return fileHolds(bytes, text); };
+        }
+        const NoteFileWriter::Outcome outcome = NoteFileWriter::write(path, note.content.toUtf8(), expected);
+
+        switch (outcome.kind) {
+        case NoteFileWriter::Outcome::Kind::Written:
+            m_reportedSaveFailures.remove(note.id);
+            m_lastKnownOnDisk.insert(note.id, note.content);
+            return true;
+
+        case NoteFileWriter::Outcome::Kind::Failed:
+            showSaveAlert(note, outcome.error);
+            return false;
+
+        case NoteFileWriter::Outcome::Kind::Clash:
+            if (!expected) {
+                // The model never saw a file under this name (a new note or a
+                // conflict copy whose name was taken meanwhile): the note moves
+                // to the next free name, and the stranger's file stays.
+                note.filename = FileStorageService::freeFileName(note.filename, folder);
+                const int i = indexOf(note.id);
+                if (i >= 0) {
+                    m_notes[i].filename = note.filename;
+                    emit notesChanged();
+                    writeIndex();
+                }
+                if (m_currentNote && m_currentNote->id == note.id) {
+                    Note current = *m_currentNote;
+                    current.filename = note.filename;
+                    setCurrentNote(current);
+                }
+                continue;
+            }
+            // Another program changed the file since the model last read or
+            // wrote it: keep both, as a reconciliation would.
+            keepAsConflictCopy(note.id, FileStorageService::readNoteFile(path, {}));
+            return false;
+        }
+    }
+    showSaveAlert(note, tr("No free file name was found."));
+    return false;
+}
+
+void NotesManager::showSaveAlert(const Note &note, const QString &error)
+{
+    if (m_reportedSaveFailures.contains(note.id))
+        return;
+    m_reportedSaveFailures.insert(note.id);
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.message = QStringLiteral("Could not save \u201C") + note.title() + QStringLiteral("\u201D");
+    alert.informativeText =
+        error + QStringLiteral("\n\nYour text is still in the editor. Vellomar tries again as you type.");
+    Dialogs::current().alert(alert);
+}
+
+// ---------------------------------------------------------------- renaming
+
+void NotesManager::renameDebounceFired()
+{
+    if (!m_pendingRenameID)
+        return;
+    const QUuid id = *m_pendingRenameID;
+    m_pendingRenameID.reset();
+    renameIfNeeded(id);
+}
+
+void NotesManager::renameIfNeeded(const QUuid &id)
+{
+    const int i = indexOf(id);
+    if (i < 0)
+        return;
+    const std::optional<QString> name = m_storage.renameToReadableName(m_notes.at(i));
+    if (!name)
+        return;
+    m_notes[i].filename = *name;
+    emit notesChanged();
+    if (m_currentNote && m_currentNote->id == id) {
+        Note current = *m_currentNote;
+        current.filename = *name;
+        setCurrentNote(current);
+    }
+    writeIndex();
+}
+
+// ---------------------------------------------------------------- editing
+
+void NotesManager::updateContent(const QString &text)
+{
+    if (!m_currentNote)
+        return;
+    Note note = *m_currentNote;
+    note.content = text;
+    note.modifiedAt = QDateTime::currentDateTime();
+    m_currentNote = note;
+    const int i = indexOf(note.id);
+    if (i >= 0)
+        m_notes[i] = note;
+    m_dirtyIDs.insert(note.id);
+    m_pendingSaveID = note.id;
+    m_saveTimer->start();
+    m_pendingRenameID = note.id;
+    m_renameTimer->start();
+    emit currentNoteChanged();
+    if (i >= 0)
+        emit notesChanged();
+}
+
+void NotesManager::createNote()
+{
+    const QString folder = m_storage.notesDirectory();
+    const QString name = FileStorageService::freeFileName(QStringLiteral("Untitled.md"), folder);
+    const QDateTime now = QDateTime::currentDateTime();
+    const Note note{QUuid::createUuid(), QString(), now, now, name};
+    m_notes.insert(0, note);
+    emit notesChanged();
+    QList<QUuid> open = m_openNoteIDs;
+    open.append(note.id);
+    setOpenNoteIDs(open);
+    setCurrentNote(note);
+    save(note); // at once: this creates the empty file
+    writeIndex();
+}
+
+void NotesManager::select(const Note &note)
+{
+    if (!m_openNoteIDs.contains(note.id)) {
+        QList<QUuid> open = m_openNoteIDs;
+        open.append(note.id);
+        setOpenNoteIDs(open);
+    }
+    setCurrentNote(note);
+}
+
+void NotesManager::moveNote(const QUuid &id, const QUuid &before)
+{
+    if (id == before)
+        return;
+    const int from = indexOf(id);
+    if (from < 0)
+        return;
+    const int target = indexOf(before);
+    if (target < 0)
+        return;
+    const Note moved = m_notes.takeAt(from);
+    m_notes.insert(from < target ? target - 1 : target, moved);
+    emit notesChanged();
+    writeIndex(); // also when the order did not change
+}
+
+void NotesManager::moveNoteToEnd(const QUuid &id)
+{
+    const int from = indexOf(id);
+    if (from < 0 || from == m_notes.size() - 1)
+        return;
+    m_notes.append(m_notes.takeAt(from));
+    emit notesChanged();
+    writeIndex();
+}
+
+void NotesManager::trashNote(const Note &note)
+{
+    const QString title = note.title();
+    const FileStorageService::TrashOutcome outcome = m_storage.trash(note);
+    switch (outcome.kind) {
+    case FileStorageService::TrashOutcome::Kind::NoTrash: {
+        AlertRequest confirm;
+        confirm.style = AlertRequest::Style::Warning;
+        confirm.message = QStringLiteral("Delete \u201C") + title + QStringLiteral("\u201D permanently?");
+        confirm.informativeText = QStringLiteral("This folder has no Trash, so the note cannot be restored.");
+        confirm.buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
+        confirm.destructiveButton = 0;
+        if (Dialogs::current().alert(confirm) != 0)
+            return;
+        if (const std::optional<QString> error = m_storage.deletePermanently(note)) {
+            AlertRequest failed;
+            failed.style = AlertRequest::Style::Warning;
+            failed.message = QStringLiteral("Could not delete \u201C") + title + QStringLiteral("\u201D");
+            failed.informativeText = *error;
+            Dialogs::current().alert(failed);
+            return;
+        }
+        break;
+    }
+    case FileStorageService::TrashOutcome::Kind::Failed: {
+        AlertRequest failed;
+        failed.style = AlertRequest::Style::Warning;
+        failed.message = QStringLiteral("Could not move \u201C") + title + QStringLiteral("\u201D to the Trash");
+        failed.informativeText = outcome.error;
+        Dialogs::current().alert(failed);
+        return;
+    }
+    case FileStorageService::TrashOutcome::Kind::Trashed:
+        break;
+    }
+
+    m_notes.removeIf([&](const Note &n) { return n.id == note.id; });
+    emit notesChanged();
+    QList<QUuid> open = m_openNoteIDs;
+    open.removeAll(note.id);
+    setOpenNoteIDs(open);
+    writeIndex();
+
+    if (!m_currentNote || m_currentNote->id != note.id)
+        return;
+    const QList<Note> opened = openNotes();
+    std::optional<Note> next;
+    if (!opened.isEmpty())
+        next = opened.first();
+    else if (!m_notes.isEmpty())
+        next = m_notes.first();
+    setCurrentNote(next);
+    if (!next) {
+        createNote();
+        return;
+    }
+    if (!m_openNoteIDs.contains(next->id)) {
+        open = m_openNoteIDs;
+        open.append(next->id);
+        setOpenNoteIDs(open);
+    }
+}
+
+// ---------------------------------------------------------------- folder changes
+
+void NotesManager::flushPendingSaves()
+{
+    const QList<QUuid> ids = m_dirtyIDs.values();
+    for (const QUuid &id : ids) {
+        if (!m_dirtyIDs.contains(id))
+            continue;
+        const int i = indexOf(id);
+        if (i >= 0)
+            save(m_notes.at(i));
+    }
+    m_dirtyIDs.clear();
+}
+
+void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &renamed)
+{
+    if (!renamed.isEmpty()) {
+        for (Note &note : m_notes) {
+            const auto it = renamed.constFind(note.filename);
+            if (it != renamed.cend())
+                note.filename = it.value();
+        }
+    }
+    writeIndex(); // pairs each identifier with its file's name in the new folder
+
+    std::optional<QUuid> currentID;
+    if (m_currentNote)
+        currentID = m_currentNote->id;
+
+    m_notes = m_storage.loadNotes();
+    m_lastKnownOnDisk.clear();
+    for (const Note &note : std::as_const(m_notes))
+        if (!m_lastKnownOnDisk.contains(note.id))
+            m_lastKnownOnDisk.insert(note.id, note.content);
+    applySavedOrder();
+    writeIndex();
+
+    if (!m_notes.isEmpty()) {
+        int i = currentID ? indexOf(*currentID) : -1;
+        const Note current = m_notes.at(i >= 0 ? i : 0);
+        setCurrentNote(current);
+        setOpenNoteIDs({current.id});
+    } else {
+        setOpenNoteIDs({});
+        setCurrentNote(std::nullopt);
+        createNote();
+    }
+    startFolderWatcher();
+}
+
+bool NotesManager::folderCanBeListed() const
+{
+    const QByteArray path = QFile::encodeName(m_storage.notesDirectory());
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
+}
+
+void NotesManager::reconcileWithDisk()
+{
+    if (!m_storage.folderState().isOk())
+        return;
+    // A folder that is gone, moved, unmounted or unreadable lists as empty;
+    // taking that at face value would drop every clean note. Such a pass
+    // changes nothing.
+    if (!folderCanBeListed())
+        return;
+    m_storage.downloadPlaceholders();
+    const QList<Note> disk = m_storage.loadNotes();
+    if (!folderCanBeListed())
+        return; // went away while it was read
+    const std::optional<quint64> device = deviceOf(m_storage.notesDirectory());
+    if (m_folderDevice && device != m_folderDevice) {
+        // The path now leads to another file system: the drive was unmounted
+        // and its mount point is showing, or the drive came back. Only a
+        // folder that holds notes is taken as the drive being back.
+        if (disk.isEmpty())
+            return;
+        startFolderWatcher();
+    } else if (!isWatchingFolder()) {
+        startFolderWatcher(); // the folder is back after it went away
+    }
+
+    QHash<QString, int> byName;
+    byName.reserve(disk.size());
+    for (int i = 0; i < disk.size(); ++i) {
+        const QString key = NoteText::lowercased(disk.at(i).filename);
+        if (!byName.contains(key))
+            byName.insert(key, i);
+    }
+
+    bool changed = false;
+    QList<QString> keys;
+    keys.reserve(m_notes.size());
+    {
+        QList<Note> kept;
+        kept.reserve(m_notes.size());
+        for (const Note &note : std::as_const(m_notes)) {
+            QString key = NoteText::lowercased(note.filename);
+            if (byName.contains(key) || m_dirtyIDs.contains(note.id)) {
+                kept.append(note);
+                keys.append(std::move(key));
+            }
+        }
+        if (kept.size() != m_notes.size()) {
+            changed = true;
+            m_notes = std::move(kept);
+        }
+    }
+
+    for (qsizetype i = m_notes.size() - 1; i >= 0; --i) {
+        const QString &key = keys.at(i);
+        const auto found = byName.constFind(key);
+        if (found == byName.cend())
+            continue;
+        const Note &diskNote = disk.at(found.value());
+        const Note note = m_notes.at(i);
+        if (sameText(diskNote.content, note.content))
+            continue;
+        const auto known = m_lastKnownOnDisk.constFind(note.id);
+        if (known != m_lastKnownOnDisk.cend() && known.value() == diskNote.content)
+            continue; // the file holds what the model last saw; the newer text waits for its save
+        if (!m_dirtyIDs.contains(note.id)) {
+            m_lastKnownOnDisk.insert(note.id, diskNote.content);
+            m_notes[i].content = diskNote.content;
+            m_notes[i].modifiedAt = diskNote.modifiedAt;
+        } else {
+            keepAsConflictCopy(note.id, diskNote);
+            // the copy now stands at i, the note at i + 1; keys below i are done
+        }
+        changed = true;
+    }
+    // Conflict copies written by this pass count as listed too.
+    QSet<QString> listed;
+    for (const Note &note : std::as_const(m_notes))
+        listed.insert(NoteText::lowercased(note.filename));
+
+    QList<Note> added;
+    for (const Note &diskNote : disk)
+        if (!listed.contains(NoteText::lowercased(diskNote.filename)))
+            added.append(diskNote);
+    std::stable_sort(added.begin(), added.end(),
+                     [](const Note &a, const Note &b) { return a.modifiedAt > b.modifiedAt; });
+
+    if (added.isEmpty() && !changed)
+        return; // nothing differs: nothing is written, the selection stays
+    for (const Note &note : std::as_const(added))
+        m_lastKnownOnDisk.insert(note.id, note.content);
+    m_notes = added + m_notes;
+    emit notesChanged();
+    writeIndex();
+
+    std::optional<Note> current;
+    if (m_currentNote) {
+        const int i = indexOf(m_currentNote->id);
+        if (i >= 0)
+            current = m_notes.at(i);
+    }
+    if (!current && !m_notes.isEmpty())
+        current = m_notes.first();
+    setCurrentNote(current);
+
+    QList<QUuid> open;
+    for (const QUuid &id : std::as_const(m_openNoteIDs))
+        if (indexOf(id) >= 0)
+            open.append(id);
+    if (m_currentNote && !open.contains(m_currentNote->id))
+        open.append(m_currentNote->id);
+    setOpenNoteIDs(open);
+
+    if (m_notes.isEmpty())
+        createNote();
+}
+
+// ---------------------------------------------------------------- conflict copies
+
+void NotesManager::keepAsConflictCopy(QUuid id, const std::optional<Note> &diskNote)
+{
+    int i = indexOf(id);
+    if (i < 0)
+        return;
+    const Note note = m_notes.at(i);
+    if (diskNote)
+        m_lastKnownOnDisk.insert(id, diskNote->content);
+
+    // The model's text lives on in the copy, directly above the note.
+    const Note copy = makeConflictCopy(note);
+    m_notes.insert(i, copy);
+    save(copy);
+    m_dirtyIDs.remove(id);
+
+    i = indexOf(id);
+    if (i >= 0 && diskNote) {
+        m_notes[i].content = diskNote->content;
+        m_notes[i].modifiedAt = diskNote->modifiedAt;
+    }
+    emit notesChanged();
+    writeIndex();
+    if (m_currentNote && m_currentNote->id == id && i >= 0)
+        setCurrentNote(m_notes.at(i));
+}
+
+Note NotesManager::makeConflictCopy(const Note &note)
+{
+    QString base = note.filename;
+    const QString extension = FileStorageService::pathExtension(base);
+    if (!extension.isEmpty())
+        base.chop(extension.size() + 1);
+    const QString stem =
+        base + QStringLiteral(" (conflict ") + QDate::currentDate().toString(Qt::ISODate) + QLatin1Char(')');
+    const QString name = FileStorageService::freeFileName(stem + QStringLiteral(".md"), m_storage.notesDirectory());
+    const QDateTime now = QDateTime::currentDateTime();
+    return Note{QUuid::createUuid(), note.content, now, now, name};
+}

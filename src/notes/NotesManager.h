@@ -1,0 +1,145 @@
+#pragma once
+
+#include "notes/FileStorageService.h"
+#include "notes/Note.h"
+#include "platform/NotificationCenter.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FolderWatcher;
+class QTimer;
+
+// The notes model of one main window.
+//
+// Holds the notes of the notes folder in display order, the note open in the
+// editor and the notes opened in this window. Every edit becomes a debounced
+// write of the note's file (500 ms after the last edit) and a debounced
+// readable rename (2 s); the index file follows every change of the list.
+// The folder is watched: 0.4 s after the last folder event (and whenever the
+// application becomes active) the list is reconciled with the folder, and an
+// unsaved edit that clashes with an outside change is kept as a dated
+// conflict copy. A save never overwrites a file that changed on disk since the
+// model last read or wrote it; that case is handled as a clash too.
+//
+// Main thread only. Signals are emitted after the property changed.
+class NotesManager : public QObject
+{
+    Q_OBJECT
+public:
+    // Loads the notes of storage's folder, starts the debounced streams, the
+    // notification observers and the folder watcher.
+    explicit NotesManager(FileStorageService &storage = FileStorageService::shared(), QObject *parent = nullptr);
+    ~NotesManager() override;
+
+    // All notes in display order; index 0 is the top of the list.
+    const QList<Note> &notes() const { return m_notes; }
+    // The note open in the editor (a copy of the note with its id in notes()).
+    const std::optional<Note> &currentNote() const { return m_currentNote; }
+    // Notes opened in this window, in opening order, without repeats.
+    const QList<QUuid> &openNoteIDs() const { return m_openNoteIDs; }
+    // For each id of openNoteIDs() in order, its note; ids without one are skipped.
+    QList<Note> openNotes() const;
+
+    FileStorageService &storage() const { return m_storage; }
+
+    // The editor's whole new text for the current note.
+    void updateContent(const QString &text);
+    // A new empty note at the top: current, saved (empty file) and indexed.
+    void createNote();
+    // Makes the note current and records it as opened.
+    void select(const Note &note);
+    // Moves note `id` directly before note `before` and writes the index.
+    void moveNote(const QUuid &id, const QUuid &before);
+    // Moves note `id` to the end and writes the index.
+    void moveNoteToEnd(const QUuid &id);
+    // Moves the note's file to the Trash (or deletes it after confirmation),
+    // removes the note and picks the next current note.
+    void trashNote(const Note &note);
+
+    // Writes every dirty note now (a clash with an outside change gives a
+    // conflict copy). Called before the notes folder changes, when a window
+    // closes and when the application quits.
+    void flushPendingSaves();
+    // Reloads from the storage service's (new) folder; `renamed` maps old file
+    // names to the names the files got there.
+    void reloadAfterFolderChange(const QHash<QString, QString> &renamed);
+    // Merges the folder's current state into the list. A folder that cannot
+    // be listed changes nothing.
+    void reconcileWithDisk();
+
+    // Notes edited since their last write attempt.
+    const QSet<QUuid> &dirtyIDs() const { return m_dirtyIDs; }
+    // Whether a folder watcher is active.
+    bool isWatchingFolder() const;
+
+    // Delays of the debounced streams and of the reconciliation.
+    static constexpr int saveDelayMs = 500;
+    static constexpr int renameDelayMs = 2000;
+    static constexpr int reconcileDelayMs = 400;
+
+signals:
+    void notesChanged();
+    void currentNoteChanged();
+    void openNoteIDsChanged();
+
+private:
+    void startObserving();
+    void startFolderWatcher();
+    void scheduleReconcile();
+    void handleNotesFolderChanged(const QVariantMap &userInfo);
+
+    void loadInitialNotes();
+    void adoptReadableNames();
+    void saveDebounceFired();
+    void renameDebounceFired();
+    // Writes one note's file; false when it was not written as it stands.
+    bool save(const Note &note);
+    void renameIfNeeded(const QUuid &id);
+    void applySavedOrder();
+
+    // Another program changed the file of note `id` while the model held
+    // newer text: the model's text goes to a conflict copy right above the
+    // note, and the note takes the file's text (`diskNote`; none when the file
+    // can no longer be read as a note).
+    void keepAsConflictCopy(QUuid id, const std::optional<Note> &diskNote);
+    Note makeConflictCopy(const Note &note);
+    bool folderCanBeListed() const;
+
+    int indexOf(const QUuid &id) const;
+    void setNotes(QList<Note> notes);
+    void setCurrentNote(std::optional<Note> note);
+    void setOpenNoteIDs(QList<QUuid> ids);
+    void writeIndex();
+    void showSaveAlert(const Note &note, const QString &error);
+
+    FileStorageService &m_storage;
+    QList<Note> m_notes;
+    std::optional<Note> m_currentNote;
+    QList<QUuid> m_openNoteIDs;
+
+    std::vector<NotificationCenter::Token> m_observers;
+    QTimer *m_saveTimer = nullptr;
+    QTimer *m_renameTimer = nullptr;
+    QTimer *m_reconcileTimer = nullptr;
+    std::optional<QUuid> m_pendingSaveID;
+    std::optional<QUuid> m_pendingRenameID;
+
+    QSet<QUuid> m_dirtyIDs;
+    QHash<QUuid, QString> m_lastKnownOnDisk;
+    FolderWatcher *m_folderWatcher = nullptr;
+    // Device of the notes folder when the watcher started: a folder whose
+    // path now leads to another device (an unmounted drive leaves its empty
+    // mount point behind) is not the folder the notes came from.
+    std::optional<quint64> m_folderDevice;
+    QSet<QUuid> m_reportedSaveFailures;
+};
