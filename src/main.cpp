@@ -1,15 +1,26 @@
+#include "app/VellomarApp.h"
+#include "platform/DesktopDialogs.h"
+#include "platform/Dialogs.h"
+#include "platform/SystemDesktop.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vellomar"));
     QApplication::setApplicationName(QStringLiteral("Vellomar"));
     QApplication::setApplicationVersion(QStringLiteral(VELLOMAR_VERSION));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vellomar"));
-    window.resize(860, 940);
-    window.show();
-    return app.exec();
+    QApplication::setDesktopFileName(QStringLiteral("com.vellomar.app"));
+
+    DesktopDialogs dialogs;
+    Dialogs::setCurrent(&dialogs);
+    SystemDesktop desktop;
+    Desktop::setCurrent(&desktop);
+
+    VellomarApp app;
+    const int code = app.run();
+    Dialogs::setCurrent(nullptr);
+    Desktop::setCurrent(nullptr);
+    return code;
 }

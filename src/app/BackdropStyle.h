@@ -1,0 +1,19 @@
+#pragma once
+
+// How the window's backdrop is drawn from the three backdrop settings and
+// from what the desktop offers. Kept apart from the widgets so the rules can
+// be checked without a window.
+struct BackdropStyle {
+    // Opacity of the window-background tint: (1 − transparency) × 0.7,
+    // transparency clamped to 0…1 (0.5 gives 0.35, 1 gives no tint).
+    double tintOpacity = 0.35;
+    // Whether the compositor is asked to blur what lies behind the window.
+    bool blurBehind = false;
+    // The extra glass sheen over the tint.
+    bool glassLayer = true;
+    // Without a compositor translucent pixels show black, so the window
+    // background is painted fully opaque under the other layers.
+    bool opaqueBase = true;
+
+    static BackdropStyle make(double glassTransparency, double backdropBlur, bool liquidGlass, bool compositing);
+};

@@ -1,0 +1,143 @@
+#include "app/BackdropView.h"
+
+#include "platform/Compositor.h"
+
+#include <QEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QWindow>
+
+#include <algorithm>
+
+BackdropView::BackdropView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+}
+
+void BackdropView::setStyle(const BackdropStyle &style)
+{
+    m_style = style;
+    applyBackdrop();
+    update();
+}
+
+void BackdropView::setBlurRadius(double radius)
+{
+    m_blurRadius = radius;
+    applyBackdrop();
+}
+
+void BackdropView::applyBackdrop()
+{
+    QWidget *top = window();
+    const bool want = m_style.blurBehind && m_blurRadius > 0;
+    if (!top || !top->windowHandle()) {
+        m_blurApplied = false;
+        return;
+    }
+    m_blurApplied = Compositor::setBlurBehind(top->windowHandle(), want) && want;
+}
+
+bool BackdropView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WinIdChange:
+    case QEvent::ParentChange:
+        applyBackdrop();
+        break;
+    case QEvent::PaletteChange:
+        update();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+const QImage &BackdropView::grainTexture()
+{
+    static const QImage texture = makeGrainTexture();
+    return texture;
+}
+
+QImage BackdropView::makeGrainTexture()
+{
+    QImage image(128, 128, QImage::Format_ARGB32);
+    if (image.isNull()) {
+        // Same role as the designed stand-in symbol: a faint circle.
+        QImage circle(128, 128, QImage::Format_ARGB32_Premultiplied);
+        circle.fill(Qt::transparent);
+        QPainter painter(&circle);
+        painter.setPen(Qt::white);
+        painter.drawEllipse(circle.rect().adjusted(8, 8, -8, -8));
+        return circle;
+    }
+    QRandomGenerator *random = QRandomGenerator::system();
+    for (int y = 0; y < 128; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < 128; ++x) {
+            const int white = int(random->bounded(256)); // 0…255 inclusive
+            line[x] = qRgba(white, white, white, 255);
+        }
+    }
+    return image;
+}
+
+void BackdropView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect area = rect();
+    const QColor background = palette().color(QPalette::Window);
+
+    // Without a compositor (or where it cannot show translucent pixels) the
+    // base is opaque so the text above stays readable.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (m_style.opaqueBase) {
+        QColor base = background;
+        base.setAlphaF(1.0);
+        painter.fillRect(area, base);
+    } else {
+        painter.fillRect(area, Qt::transparent);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    QColor tint = background;
+    tint.setAlphaF(std::clamp(m_style.tintOpacity, 0.0, 1.0));
+    painter.fillRect(area, tint);
+
+    if (m_style.glassLayer) {
+        // A light sheen standing in for the glass material: brighter at the
+        // top, fading towards the bottom.
+        QLinearGradient sheen(area.topLeft(), area.bottomLeft());
+        sheen.setColorAt(0, QColor(255, 255, 255, 26));
+        sheen.setColorAt(1, QColor(255, 255, 255, 8));
+        painter.fillRect(area, sheen);
+    }
+
+    QLinearGradient highlight(0, 0, 0, highlightHeight);
+    highlight.setColorAt(0, QColor(255, 255, 255, int(0.12 * 255 + 0.5)));
+    highlight.setColorAt(1, QColor(255, 255, 255, 0));
+    painter.setCompositionMode(QPainter::CompositionMode_SoftLight);
+    painter.fillRect(QRect(0, 0, area.width(), highlightHeight), highlight);
+
+    painter.setCompositionMode(QPainter::CompositionMode_Overlay);
+    painter.setOpacity(grainOpacity);
+    static const QPixmap grain = QPixmap::fromImage(grainTexture());
+    painter.drawTiledPixmap(area, grain);
+}
+
+void BackdropView::mousePressEvent(QMouseEvent *event)
+{
+    // Bare background drags the window, as a title bar would.
+    if (event->button() == Qt::LeftButton && window() && window()->windowHandle()) {
+        if (window()->windowHandle()->startSystemMove()) {
+            event->accept();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}

@@ -1,0 +1,75 @@
+#include "app/ContentView.h"
+
+#include "app/BackdropView.h"
+#include "app/MainView.h"
+#include "app/WindowAccessor.h"
+#include "notes/FileStorageService.h"
+#include "notes/LocateFolderView.h"
+#include "platform/Compositor.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QResizeEvent>
+
+ContentView::ContentView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("contentView"));
+    const FileStorageService::FolderState state = FileStorageService::shared().folderState();
+    if (state.isMissing())
+        m_missingFolder = state.path;
+
+    m_backdrop = new BackdropView(this);
+    restyleBackdrop();
+    Settings &settings = Settings::shared();
+    for (const QString &key : {SettingsKeys::glassTransparency, SettingsKeys::backdropBlur, SettingsKeys::liquidGlass})
+        settings.observe(key, this, [this] { restyleBackdrop(); });
+
+    if (m_missingFolder) {
+        auto *locate = new LocateFolderView(*m_missingFolder, FileStorageService::shared(), this);
+        connect(locate, &LocateFolderView::resolved, this, [this] {
+            m_missingFolder.reset();
+            showMainView();
+        });
+        m_locateView = locate;
+        m_content = locate;
+    } else {
+        showMainView();
+    }
+
+    // Sets up the hosting window one turn later, once this view is in it.
+    new WindowAccessor(this);
+}
+
+void ContentView::showMainView()
+{
+    if (m_mainView)
+        return;
+    if (m_locateView)
+        m_locateView->deleteLater();
+    m_locateView = nullptr;
+    m_mainView = new MainView(this);
+    m_content = m_mainView;
+    m_content->setGeometry(rect());
+    m_mainView->show();
+    emit mainViewShown(m_mainView);
+}
+
+void ContentView::restyleBackdrop()
+{
+    Settings &settings = Settings::shared();
+    const BackdropStyle style = BackdropStyle::make(
+        settings.real(SettingsKeys::glassTransparency, SettingsDefaults::glassTransparency),
+        settings.real(SettingsKeys::backdropBlur, SettingsDefaults::backdropBlur),
+        settings.boolean(SettingsKeys::liquidGlass, SettingsDefaults::liquidGlass), Compositor::isCompositing());
+    m_backdrop->setBlurRadius(settings.real(SettingsKeys::backdropBlur, SettingsDefaults::backdropBlur));
+    m_backdrop->setStyle(style);
+}
+
+void ContentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_backdrop->setGeometry(rect());
+    m_backdrop->lower();
+    if (m_content)
+        m_content->setGeometry(rect());
+}

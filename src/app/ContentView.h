@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class BackdropView;
+class LocateFolderView;
+class MainView;
+
+// A main window's content. It reads the notes folder's state once, when it
+// is made: with the folder missing it shows the missing-folder view until
+// that view resolves the folder, then (or at once) the writing interface.
+// Behind both lies the window's backdrop, restyled live from
+// "glassTransparency", "backdropBlur" and "liquidGlass".
+class ContentView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ContentView(QWidget *parent = nullptr);
+
+    // The folder that was missing when the view was made; none once resolved
+    // or when it was there.
+    std::optional<QString> missingFolder() const { return m_missingFolder; }
+    MainView *mainView() const { return m_mainView; }
+    LocateFolderView *locateFolderView() const { return m_locateView; }
+    BackdropView *backdropView() const { return m_backdrop; }
+
+signals:
+    void mainViewShown(MainView *mainView);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showMainView();
+    void restyleBackdrop();
+
+    std::optional<QString> m_missingFolder;
+    BackdropView *m_backdrop = nullptr;
+    QPointer<QWidget> m_content;
+    QPointer<MainView> m_mainView;
+    QPointer<LocateFolderView> m_locateView;
+};

@@ -1,0 +1,289 @@
+#include "app/MainView.h"
+
+#include "notes/NotesManager.h"
+#include "platform/Desktop.h"
+#include "platform/Notifications.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+MainView::MainView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mainView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setObjectName(QStringLiteral("splitView"));
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+    layout->addWidget(m_split);
+
+    m_sidebarColumn = new QWidget(m_split);
+    m_sidebarColumn->setObjectName(QStringLiteral("sidebarColumn"));
+    m_sidebarColumn->setMinimumWidth(sidebarMinimumWidth);
+    m_sidebarColumn->setMaximumWidth(sidebarMaximumWidth);
+    m_sidebarLayout = new QVBoxLayout(m_sidebarColumn);
+    m_sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    m_sidebarLayout->setSpacing(0);
+
+    m_detailColumn = new QWidget(m_split);
+    m_detailColumn->setObjectName(QStringLiteral("detailColumn"));
+    m_detailLayout = new QVBoxLayout(m_detailColumn);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_detailLayout->setSpacing(0);
+    m_detailColumn->installEventFilter(this);
+
+    m_split->addWidget(m_sidebarColumn);
+    m_split->addWidget(m_detailColumn);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({sidebarIdealWidth, 10000});
+
+    // Floats over the editor and footer, centred, 52 px above the bottom.
+    m_overlay = new QWidget(m_detailColumn);
+    m_overlay->setObjectName(QStringLiteral("statusOverlay"));
+    m_overlayLayout = new QVBoxLayout(m_overlay);
+    m_overlayLayout->setContentsMargins(0, 0, 0, 0);
+    m_overlayLayout->setSpacing(overlaySpacing);
+    m_overlayLayout->setAlignment(Qt::AlignHCenter);
+
+    // Detail-only until the view is shown.
+    m_sidebarColumn->hide();
+
+    struct Command {
+        QString name;
+        void (MainView::*handler)();
+    };
+    const Command commands[] = {
+        {Notifications::toggleSidebar, &MainView::toggleSidebar},
+        {Notifications::newNote, &MainView::newNote},
+        {Notifications::exportNote, &MainView::exportCurrentNote},
+        {Notifications::exportAllNotes, &MainView::exportAllNotes},
+        {Notifications::revealNote, &MainView::revealCurrentNote},
+        {Notifications::trashNote, &MainView::trashCurrentNote},
+        {Notifications::showSidebarAndSearch, &MainView::showSidebarAndSearch},
+    };
+    for (const Command &command : commands) {
+        auto handler = command.handler;
+        m_observers.push_back(
+            NotificationCenter::shared().observe(command.name, [this, handler](const auto &) { (this->*handler)(); }));
+    }
+
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MainView::flushPendingSaves);
+}
+
+MainView::~MainView()
+{
+    m_observers.clear();
+    flushPendingSaves();
+    // The places hold widgets that may point at the model; they go first.
+    m_detailColumn->removeEventFilter(this);
+    m_overlay = nullptr;
+    delete m_split;
+    m_split = nullptr;
+}
+
+void MainView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchWindow();
+    if (!m_notesManager)
+        createModel();
+    if (!m_restoredOnce && !event->spontaneous()) {
+        m_restoredOnce = true;
+        restoreColumnVisibility();
+    }
+    placeOverlay();
+}
+
+void MainView::createModel()
+{
+    m_notesManager = std::make_unique<NotesManager>();
+    setSidebar(makeSidebar());
+    setEditor(makeEditor());
+    setFooter(makeFooter());
+    setStatusOverlay(makeStatusIndicator(), makeGlassPill());
+    emit modelCreated(m_notesManager.get());
+}
+
+// The four places below are filled by the sidebar, editor, footer, status
+// indicator and glass pill; an empty place stays an empty widget.
+QWidget *MainView::makeSidebar()
+{
+    return new QWidget;
+}
+
+QWidget *MainView::makeEditor()
+{
+    return new QWidget;
+}
+
+QWidget *MainView::makeFooter()
+{
+    return nullptr;
+}
+
+QWidget *MainView::makeStatusIndicator()
+{
+    return nullptr;
+}
+
+QWidget *MainView::makeGlassPill()
+{
+    return nullptr;
+}
+
+void MainView::replaceIn(QVBoxLayout *layout, QPointer<QWidget> &slot, QWidget *widget, int index)
+{
+    if (slot == widget)
+        return;
+    delete slot.data();
+    slot = widget;
+    if (widget)
+        layout->insertWidget(std::min(index, layout->count()), widget);
+}
+
+void MainView::setSidebar(QWidget *sidebar)
+{
+    replaceIn(m_sidebarLayout, m_sidebar, sidebar, 0);
+}
+
+void MainView::setEditor(QWidget *editor)
+{
+    replaceIn(m_detailLayout, m_editor, editor, 0);
+    if (editor)
+        m_detailLayout->setStretchFactor(editor, 1);
+    m_overlay->raise();
+}
+
+void MainView::setFooter(QWidget *footer)
+{
+    replaceIn(m_detailLayout, m_footer, footer, m_editor ? 1 : 0);
+    m_overlay->raise();
+}
+
+void MainView::setStatusOverlay(QWidget *indicator, QWidget *pill)
+{
+    replaceIn(m_overlayLayout, m_indicator, indicator, 0);
+    replaceIn(m_overlayLayout, m_pill, pill, m_indicator ? 1 : 0);
+    for (QWidget *widget : {indicator, pill}) {
+        if (widget)
+            m_overlayLayout->setAlignment(widget, Qt::AlignHCenter);
+    }
+    m_overlay->raise();
+    placeOverlay();
+}
+
+void MainView::placeOverlay()
+{
+    if (!m_overlay)
+        return;
+    m_overlay->adjustSize();
+    const QSize size = m_overlay->sizeHint().expandedTo(QSize(0, 0));
+    const QRect area = m_detailColumn->rect();
+    m_overlay->setGeometry((area.width() - size.width()) / 2, area.height() - overlayBottomSpace - size.height(),
+                           size.width(), size.height());
+    m_overlay->setVisible(size.width() > 0 && size.height() > 0);
+    m_overlay->raise();
+}
+
+bool MainView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_detailColumn && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeOverlay();
+    if (watched == m_watchedWindow && event->type() == QEvent::Close)
+        flushPendingSaves();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainView::watchWindow()
+{
+    QWidget *top = window();
+    if (top == m_watchedWindow || top == this)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    top->installEventFilter(this);
+}
+
+void MainView::flushPendingSaves()
+{
+    if (m_notesManager)
+        m_notesManager->flushPendingSaves();
+}
+
+void MainView::setColumnVisibility(ColumnVisibility visibility)
+{
+    if (visibility == m_columnVisibility)
+        return;
+    m_columnVisibility = visibility;
+    m_sidebarColumn->setVisible(visibility == ColumnVisibility::All);
+    rememberColumnVisibility();
+    emit columnVisibilityChanged(visibility);
+}
+
+void MainView::restoreColumnVisibility()
+{
+    const bool visible = Settings::shared().boolean(SettingsKeys::sidebarVisible, SettingsDefaults::sidebarVisible);
+    m_columnVisibility = visible ? ColumnVisibility::All : ColumnVisibility::DetailOnly;
+    m_sidebarColumn->setVisible(visible);
+    emit columnVisibilityChanged(m_columnVisibility);
+}
+
+void MainView::rememberColumnVisibility()
+{
+    Settings::shared().setBoolean(SettingsKeys::sidebarVisible, m_columnVisibility != ColumnVisibility::DetailOnly);
+}
+
+void MainView::toggleSidebar()
+{
+    setColumnVisibility(m_columnVisibility == ColumnVisibility::DetailOnly ? ColumnVisibility::All
+                                                                           : ColumnVisibility::DetailOnly);
+}
+
+void MainView::newNote()
+{
+    if (m_notesManager)
+        m_notesManager->createNote();
+}
+
+void MainView::exportCurrentNote()
+{
+}
+
+void MainView::exportAllNotes()
+{
+}
+
+void MainView::trashCurrentNote()
+{
+    if (m_notesManager && m_notesManager->currentNote())
+        m_notesManager->trashNote(*m_notesManager->currentNote());
+}
+
+void MainView::showSidebarAndSearch()
+{
+    setColumnVisibility(ColumnVisibility::All);
+    // Posted 0.2 s later whatever happens meanwhile; a second request
+    // schedules a second post.
+    QTimer::singleShot(200, QCoreApplication::instance(),
+                       [] { NotificationCenter::shared().post(Notifications::focusNoteSearch); });
+}
+
+void MainView::revealCurrentNote()
+{
+    if (!m_notesManager || !m_notesManager->currentNote())
+        return;
+    const QString folder = m_notesManager->storage().notesDirectory();
+    Desktop::current().revealFiles({QDir(folder).filePath(m_notesManager->currentNote()->filename)});
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/NotificationCenter.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class NotesManager;
+class QSplitter;
+class QVBoxLayout;
+
+// The writing interface of one main window: a two-column split (the
+// sidebar column, then the editor above the footer), with the status
+// indicator and the glass pill floating 52 px above the bottom. It owns the
+// window's notes model, made the first time the view is shown, and carries
+// out the menu's commands for its own window.
+//
+// The places are filled by make*() (called once the model exists) and can
+// be replaced with the set*() methods.
+class MainView : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class ColumnVisibility { All, DetailOnly };
+
+    static constexpr int sidebarMinimumWidth = 200;
+    static constexpr int sidebarIdealWidth = 250;
+    static constexpr int sidebarMaximumWidth = 300;
+    static constexpr int overlayBottomSpace = 52;
+    static constexpr int overlaySpacing = 10;
+
+    explicit MainView(QWidget *parent = nullptr);
+    ~MainView() override;
+
+    // The window's model; none until the view was first shown.
+    NotesManager *notesManager() const { return m_notesManager.get(); }
+
+    ColumnVisibility columnVisibility() const { return m_columnVisibility; }
+    // Shows or hides the sidebar column and remembers the choice.
+    void setColumnVisibility(ColumnVisibility visibility);
+
+    QSplitter *splitView() const { return m_split; }
+    QWidget *sidebarColumn() const { return m_sidebarColumn; }
+    QWidget *detailColumn() const { return m_detailColumn; }
+    QWidget *statusOverlay() const { return m_overlay; }
+    QWidget *sidebar() const { return m_sidebar; }
+    QWidget *editor() const { return m_editor; }
+    QWidget *footer() const { return m_footer; }
+
+    void setSidebar(QWidget *sidebar);
+    void setEditor(QWidget *editor);
+    void setFooter(QWidget *footer);
+    // The indicator above the pill, 10 px apart.
+    void setStatusOverlay(QWidget *indicator, QWidget *pill);
+
+    // Command handlers.
+    void toggleSidebar();
+    void newNote();
+    void exportCurrentNote();
+    void exportAllNotes();
+    void trashCurrentNote();
+    void showSidebarAndSearch();
+    void revealCurrentNote();
+    void restoreColumnVisibility();
+    void rememberColumnVisibility();
+
+    // Writes every pending edit now (window closing, application quitting).
+    void flushPendingSaves();
+
+signals:
+    void columnVisibilityChanged(MainView::ColumnVisibility visibility);
+    void modelCreated(NotesManager *notesManager);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createModel();
+    QWidget *makeSidebar();
+    QWidget *makeEditor();
+    QWidget *makeFooter();
+    QWidget *makeStatusIndicator();
+    QWidget *makeGlassPill();
+    void replaceIn(QVBoxLayout *layout, QPointer<QWidget> &slot, QWidget *widget, int index);
+    void placeOverlay();
+    void watchWindow();
+
+    std::unique_ptr<NotesManager> m_notesManager;
+    ColumnVisibility m_columnVisibility = ColumnVisibility::DetailOnly;
+    QSplitter *m_split = nullptr;
+    QWidget *m_sidebarColumn = nullptr;
+    QVBoxLayout *m_sidebarLayout = nullptr;
+    QWidget *m_detailColumn = nullptr;
+    QVBoxLayout *m_detailLayout = nullptr;
+    QWidget *m_overlay = nullptr;
+    QVBoxLayout *m_overlayLayout = nullptr;
+    QPointer<QWidget> m_sidebar;
+    QPointer<QWidget> m_editor;
+    QPointer<QWidget> m_footer;
+    QPointer<QWidget> m_indicator;
+    QPointer<QWidget> m_pill;
+    QPointer<QWidget> m_watchedWindow;
+    bool m_restoredOnce = false;
+    std::vector<NotificationCenter::Token> m_observers;
+};

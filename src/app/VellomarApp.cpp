@@ -1,0 +1,329 @@
+#include "app/VellomarApp.h"
+
+#include "app/AppearanceMode.h"
+#include "app/CheckForUpdatesViewModel.h"
+#include "app/ContainerMigration.h"
+#include "app/ContentView.h"
+#include "app/ShortcutsView.h"
+#include "app/UpdaterController.h"
+#include "app/WindowAccessor.h"
+#include "platform/Dialogs.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QVBoxLayout>
+
+// The icon compiled into the UI library; a static library's resources need
+// registering by hand.
+static void registerResources()
+{
+    Q_INIT_RESOURCE(vellomar);
+}
+
+VellomarApp::VellomarApp(QObject *parent)
+    : QObject(parent), m_help([this](const QString &identifier) { openWindow(identifier); })
+{
+    // One style everywhere, so the light and dark palettes look the same on
+    // every desktop.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    m_systemPalette = QApplication::palette();
+    registerResources();
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/vellomar/com.vellomar.app.svg")));
+
+    // 1. The colour scheme, live for every window.
+    m_appearanceModeRaw = Settings::shared().string(SettingsKeys::appearanceMode, SettingsDefaults::appearanceMode);
+    applyColorScheme();
+    Settings::shared().observe(SettingsKeys::appearanceMode, this, [this] {
+        m_appearanceModeRaw =
+            Settings::shared().string(SettingsKeys::appearanceMode, SettingsDefaults::appearanceMode);
+        applyColorScheme();
+    });
+    // 2. Window tabbing does not exist on this desktop; nothing to turn off.
+    // 3. Before anything decides the notes folder.
+    migrateContainerIfNeeded();
+    // 4. The updater, started at once.
+    m_updaterController =
+        new UpdaterController(UpdaterController::configuredFeedUrl(), QCoreApplication::applicationVersion(), this);
+}
+
+VellomarApp::~VellomarApp()
+{
+    delete m_mainWindow;
+    delete m_shortcutsWindow;
+    delete m_settingsWindow;
+}
+
+void VellomarApp::migrateContainerIfNeeded()
+{
+    ContainerMigration::migrateContainerIfNeeded();
+}
+
+void VellomarApp::postCommand(const QString &name)
+{
+    NotificationCenter::shared().post(name);
+}
+
+bool VellomarApp::sendTextFinderAction(int tag)
+{
+    // The focused widget or the first of its parents that knows the action
+    // (the editor's text view) takes it.
+    for (QObject *target = QApplication::focusWidget(); target; target = target->parent()) {
+        if (target->metaObject()->indexOfMethod("performTextFinderAction(int)") >= 0)
+            return QMetaObject::invokeMethod(target, "performTextFinderAction", Q_ARG(int, tag));
+        if (target->isWidgetType() && static_cast<QWidget *>(target)->isWindow())
+            break;
+    }
+    return false;
+}
+
+CheckForUpdatesViewModel *VellomarApp::checkForUpdates()
+{
+    if (!m_checkForUpdates)
+        m_checkForUpdates = new CheckForUpdatesViewModel(m_updaterController->updater(), this);
+    return m_checkForUpdates;
+}
+
+QPalette VellomarApp::lightPalette()
+{
+    static QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    QPalette palette = fusion ? fusion->standardPalette() : QPalette(QColor(0xef, 0xef, 0xef));
+    palette.setColor(QPalette::Window, QColor(0xf6, 0xf5, 0xf3));
+    palette.setColor(QPalette::Base, QColor(0xff, 0xff, 0xff));
+    palette.setColor(QPalette::WindowText, QColor(0x1d, 0x1d, 0x1f));
+    palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x86, 0x86, 0x8b));
+    palette.setColor(QPalette::Highlight, QColor(0xb3, 0xd4, 0xfc));
+    palette.setColor(QPalette::HighlightedText, QColor(0x1d, 0x1d, 0x1f));
+    palette.setColor(QPalette::Link, QColor(0x0a, 0x64, 0xd8));
+    return palette;
+}
+
+QPalette VellomarApp::darkPalette()
+{
+    const QColor window(0x1f, 0x1f, 0x21);
+    const QColor base(0x26, 0x26, 0x28);
+    const QColor text(0xe8, 0xe8, 0xea);
+    const QColor secondary(0x98, 0x98, 0x9d);
+    const QColor button(0x32, 0x32, 0x35);
+    QPalette palette(text, button, button.lighter(130), window.darker(130), window.darker(110), text, text, base,
+                     window);
+    palette.setColor(QPalette::AlternateBase, QColor(0x2c, 0x2c, 0x2e));
+    palette.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3c));
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, secondary);
+    palette.setColor(QPalette::Highlight, QColor(0x3f, 0x63, 0x8b));
+    palette.setColor(QPalette::HighlightedText, text);
+    palette.setColor(QPalette::Link, QColor(0x6c, 0xb0, 0xff));
+    palette.setColor(QPalette::LinkVisited, QColor(0xb4, 0x8c, 0xff));
+    palette.setColor(QPalette::BrightText, Qt::white);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(0x6e, 0x6e, 0x73));
+    return palette;
+}
+
+void VellomarApp::applyColorScheme()
+{
+    switch (AppearanceMode::colorScheme(m_appearanceModeRaw)) {
+    case AppearanceMode::ColorScheme::None:
+        QApplication::setPalette(m_systemPalette);
+        break;
+    case AppearanceMode::ColorScheme::Light:
+        QApplication::setPalette(lightPalette());
+        break;
+    case AppearanceMode::ColorScheme::Dark:
+        QApplication::setPalette(darkPalette());
+        break;
+    }
+}
+
+QMainWindow *VellomarApp::mainWindow()
+{
+    if (m_mainWindow)
+        return m_mainWindow;
+    checkForUpdates(); // the update-check model exists once the windows are built
+    auto *window = new QMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setWindowTitle(QStringLiteral("Vellomar"));
+    auto *content = new ContentView(window);
+    window->setCentralWidget(content);
+    installMenus(window->menuBar());
+    // A new window opens large, as on the desktops this design comes from;
+    // the first-launch sizing of the window set-up brings it to 860 × 940.
+    if (QScreen *screen = QApplication::primaryScreen()) {
+        const QSize available = screen->availableGeometry().size();
+        window->resize(available.width() * 85 / 100, available.height() * 85 / 100);
+    } else {
+        window->resize(WindowAccessor::firstLaunchSize);
+    }
+    m_mainWindow = window;
+    return window;
+}
+
+int VellomarApp::run()
+{
+    QMainWindow *window = mainWindow();
+    // Shown one turn later, after the window set-up scheduled by the content
+    // view has run, so the window appears already sized and translucent.
+    QTimer::singleShot(0, window, [window] { window->show(); });
+    return QApplication::exec();
+}
+
+void VellomarApp::openWindow(const QString &identifier)
+{
+    QWidget *window = nullptr;
+    if (identifier == QLatin1String("shortcuts")) {
+        if (!m_shortcutsWindow) {
+            auto *shortcuts = new ShortcutsView;
+            shortcuts->setWindowFlag(Qt::Window);
+            shortcuts->setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+            m_shortcutsWindow = shortcuts;
+        }
+        window = m_shortcutsWindow;
+    } else if (identifier == QLatin1String("settings")) {
+        if (!m_settingsWindow) {
+            auto *settings = new QWidget;
+            settings->setWindowTitle(QStringLiteral("Settings"));
+            auto *layout = new QVBoxLayout(settings);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(makeSettingsContent());
+            m_settingsWindow = settings;
+        }
+        window = m_settingsWindow;
+    }
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QWidget *VellomarApp::makeSettingsContent()
+{
+    // The Settings view takes this place.
+    auto *placeholder = new QWidget;
+    placeholder->setObjectName(QStringLiteral("settingsContent"));
+    placeholder->setMinimumSize(420, 300);
+    return placeholder;
+}
+
+void VellomarApp::showAbout()
+{
+    AlertRequest about;
+    about.style = AlertRequest::Style::Informational;
+    about.message = QStringLiteral("Vellomar");
+    about.informativeText = QStringLiteral("Version %1").arg(QCoreApplication::applicationVersion());
+    about.buttons = {QStringLiteral("OK")};
+    Dialogs::current().alert(about);
+}
+
+void VellomarApp::installMenus(QMenuBar *menuBar)
+{
+    auto command = [](QMenu *menu, const QString &title, const QKeySequence &keys, const QString &name) {
+        QAction *action = menu->addAction(title);
+        if (!keys.isEmpty())
+            action->setShortcut(keys);
+        QObject::connect(action, &QAction::triggered, action, [name] { postCommand(name); });
+        return action;
+    };
+    auto finder = [](QMenu *menu, const QString &title, const QKeySequence &keys, int tag) {
+        QAction *action = menu->addAction(title);
+        action->setShortcut(keys);
+        action->setData(tag);
+        QObject::connect(action, &QAction::triggered, action, [tag] { sendTextFinderAction(tag); });
+        return action;
+    };
+    auto standardEdit = [](QMenu *menu, const QString &title, QKeySequence::StandardKey key, const char *slot) {
+        QAction *action = menu->addAction(title);
+        action->setShortcut(key);
+        QObject::connect(action, &QAction::triggered, action, [slot] {
+            if (QWidget *focus = QApplication::focusWidget())
+                QMetaObject::invokeMethod(focus, slot);
+        });
+        return action;
+    };
+
+    // The application's own menu comes first.
+    QMenu *appMenu = menuBar->addMenu(QStringLiteral("Vellomar"));
+    appMenu->setObjectName(QStringLiteral("applicationMenu"));
+    connect(appMenu->addAction(QStringLiteral("About Vellomar")), &QAction::triggered, this, &VellomarApp::showAbout);
+    QAction *checkAction = appMenu->addAction(QStringLiteral("Check for Updates…"));
+    checkAction->setObjectName(QStringLiteral("checkForUpdates"));
+    CheckForUpdatesViewModel *model = checkForUpdates();
+    checkAction->setEnabled(model->canCheckForUpdates());
+    connect(model, &CheckForUpdatesViewModel::canCheckForUpdatesChanged, checkAction, &QAction::setEnabled);
+    connect(checkAction, &QAction::triggered, this, [this] { m_updaterController->checkForUpdates(); });
+    appMenu->addSeparator();
+    QAction *settingsAction = appMenu->addAction(QStringLiteral("Settings…"));
+    settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settingsAction, &QAction::triggered, this, [this] { openWindow(QStringLiteral("settings")); });
+    appMenu->addSeparator();
+    QAction *quitAction = appMenu->addAction(QStringLiteral("Quit Vellomar"));
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction->setMenuRole(QAction::QuitRole);
+    // Closing every window first lets each main window save what is pending.
+    connect(quitAction, &QAction::triggered, this, [] {
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+
+    QMenu *fileMenu = menuBar->addMenu(QStringLiteral("File"));
+    command(fileMenu, QStringLiteral("New Note"), QKeySequence(Qt::CTRL | Qt::Key_N), Notifications::newNote);
+    fileMenu->addSeparator();
+    command(fileMenu, QStringLiteral("Export…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+            Notifications::exportNote);
+    command(fileMenu, QStringLiteral("Export All…"), {}, Notifications::exportAllNotes);
+    fileMenu->addSeparator();
+    command(fileMenu, QStringLiteral("Reveal in Finder"), {}, Notifications::revealNote);
+    fileMenu->addSeparator();
+    command(fileMenu, QStringLiteral("Move to Trash"), {}, Notifications::trashNote);
+
+    QMenu *editMenu = menuBar->addMenu(QStringLiteral("Edit"));
+    standardEdit(editMenu, QStringLiteral("Undo"), QKeySequence::Undo, "undo");
+    standardEdit(editMenu, QStringLiteral("Redo"), QKeySequence::Redo, "redo");
+    editMenu->addSeparator();
+    standardEdit(editMenu, QStringLiteral("Cut"), QKeySequence::Cut, "cut");
+    standardEdit(editMenu, QStringLiteral("Copy"), QKeySequence::Copy, "copy");
+    standardEdit(editMenu, QStringLiteral("Paste"), QKeySequence::Paste, "paste");
+    standardEdit(editMenu, QStringLiteral("Select All"), QKeySequence::SelectAll, "selectAll");
+    editMenu->addSeparator();
+    QMenu *findMenu = editMenu->addMenu(QStringLiteral("Find"));
+    finder(findMenu, QStringLiteral("Find…"), QKeySequence(Qt::CTRL | Qt::Key_F), 1);
+    finder(findMenu, QStringLiteral("Find and Replace…"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), 12);
+    finder(findMenu, QStringLiteral("Find Next"), QKeySequence(Qt::CTRL | Qt::Key_G), 2);
+    finder(findMenu, QStringLiteral("Find Previous"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), 3);
+    finder(findMenu, QStringLiteral("Use Selection for Find"), QKeySequence(Qt::CTRL | Qt::Key_E), 7);
+    editMenu->addSeparator();
+    command(editMenu, QStringLiteral("Suggest Continuation"), QKeySequence(Qt::ALT | Qt::Key_Tab),
+            Notifications::suggestContinuation);
+
+    QMenu *viewMenu = menuBar->addMenu(QStringLiteral("View"));
+    command(viewMenu, QStringLiteral("Toggle Sidebar"), QKeySequence(Qt::CTRL | Qt::Key_S),
+            Notifications::toggleSidebar);
+    command(viewMenu, QStringLiteral("Search Notes"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+            Notifications::showSidebarAndSearch);
+
+    QMenu *helpMenu = menuBar->addMenu(QStringLiteral("Help"));
+    connect(helpMenu->addAction(QStringLiteral("Vellomar Website")), &QAction::triggered, this,
+            [this] { m_help.openWebsite(); });
+    connect(helpMenu->addAction(QStringLiteral("What’s New")), &QAction::triggered, this,
+            [this] { m_help.openWhatsNew(); });
+    connect(helpMenu->addAction(QStringLiteral("Keyboard Shortcuts")), &QAction::triggered, this,
+            [this] { m_help.showKeyboardShortcuts(); });
+    helpMenu->addSeparator();
+    connect(helpMenu->addAction(QStringLiteral("Send Feedback…")), &QAction::triggered, this,
+            [this] { m_help.sendFeedback(); });
+}
