@@ -7,8 +7,9 @@
 #include <optional>
 
 class BackdropView;
-class LocateFolderView;
-class MainView;
+#include "app/MainView.h"
+#include "notes/LocateFolderView.h"
+
 
 // A main window's content. It reads the notes folder's state once, when it
 // is made: with the folder missing it shows the missing-folder view until

@@ -4,6 +4,8 @@
 #include "app/CheckForUpdatesViewModel.h"
 #include "app/ContainerMigration.h"
 #include "app/ContentView.h"
+#include "app/MainView.h"
+#include "notes/LocateFolderView.h"
 #include "app/ShortcutsView.h"
 #include "app/UpdaterController.h"
 #include "app/WindowAccessor.h"

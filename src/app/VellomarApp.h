@@ -9,9 +9,9 @@
 
 class CheckForUpdatesViewModel;
 class QAction;
-class QMainWindow;
+#include <QMainWindow>
 class QMenuBar;
-class QWidget;
+#include <QWidget>
 class UpdaterController;
 
 // The application: its start-up steps, its windows (the main window, the
