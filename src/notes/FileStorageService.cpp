@@ -132,6 +132,16 @@ std::optional<Note> readNote(const QByteArray &nativePath, const QString &filena
     return note;
 }
 
+// Whether both paths name the same directory entry's file (on a volume that
+// ignores letter case, "Hello.md" and "hello.md" do).
+bool sameEntry(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 || ::lstat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 QString folderOf(const QString &path)
 {
     return QFileInfo(path).absolutePath();
@@ -358,14 +368,18 @@ std::optional<QString> FileStorageService::renameToReadableName(const Note &note
     if (fileNameMatches(stem(note.filename), desired))
         return std::nullopt;
     // The note's own file counts as free when only letter case differs, so
-    // "hello.md" can become "Hello.md".
+    // "hello.md" can become "Hello.md" on a volume that ignores case. On a
+    // case-sensitive volume "Hello.md" may be another note's file beside
+    // "hello.md": it is free only when it really is the note's own file, or
+    // the rename (or the next save under the new name) would overwrite it.
     const QString own = NoteText::lowercased(note.filename);
-    const QString newName = freeFileName(desired + QStringLiteral(".md"), [&](const QString &candidate) {
-        if (NoteText::lowercased(candidate) == own)
-            return false;
-        return entryExists(filePath(candidate));
-    });
     const QString oldPath = filePath(note.filename);
+    const QString newName = freeFileName(desired + QStringLiteral(".md"), [&](const QString &candidate) {
+        const QString path = filePath(candidate);
+        if (NoteText::lowercased(candidate) == own && sameEntry(path, oldPath))
+            return false;
+        return entryExists(path);
+    });
     if (entryExists(oldPath)) {
         if (!QFile::rename(oldPath, filePath(newName)))
             return std::nullopt;

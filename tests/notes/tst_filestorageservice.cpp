@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <memory>
@@ -473,6 +475,19 @@ private slots:
         QCOMPARE(QDir(f.notes()).entryList(QDir::Files), QStringList({"Hello.md"}));
     }
 
+    void renameNeverOverwritesAnotherCaseVariant()
+    {
+        Fixture f;
+        // Two notes whose names differ only in letter case live side by side here.
+        f.write("hello.md", "Hello\nmine");
+        f.write("Hello.md", "Hello\nanother note");
+        QCOMPARE(f.service->renameToReadableName(note("hello.md", "Hello\nmine")), std::optional<QString>("Hello 2.md"));
+        QCOMPARE(readBytes(f.inNotes("Hello.md")), QByteArray("Hello\nanother note"));
+        QCOMPARE(readBytes(f.inNotes("Hello 2.md")), QByteArray("Hello\nmine"));
+        // A note whose file is not written yet must not be given the other's name either.
+        QCOMPARE(f.service->renameToReadableName(note("hello.md", "Hello\nunsaved")), std::optional<QString>("Hello 3.md"));
+    }
+
     void renameWithoutFileStillGivesName()
     {
         Fixture f;
@@ -531,7 +546,9 @@ private slots:
 
         QVERIFY(f.service->writeIndex({}));
         QCOMPARE(NoteIndexEntry::decode(readBytes(f.service->indexFilePath())), QList<NoteIndexEntry>());
-        QVERIFY(readBytes(f.service->indexFilePath()).trimmed().startsWith('['));
+        const QJsonDocument empty = QJsonDocument::fromJson(readBytes(f.service->indexFilePath()));
+        QVERIFY(empty.isArray());
+        QVERIFY(empty.array().isEmpty());
     }
 
     void writeIndexCreatesItsFolder()
