@@ -1,12 +1,31 @@
 #include "editor/MarkdownRenderer.h"
 
+#include "editor/FontResolver.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPalette>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include <QtGlobal>
+
+// Qt Gui's default resolution, the base its document layout scales
+// vertical spacing from (exported by Qt Gui).
+Q_GUI_EXPORT int qt_defaultDpi();
 
 #include <unicode/uregex.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace MarkdownRenderer {
@@ -281,16 +300,252 @@ std::optional<QUrl> linkURL(const QString &target)
 
 } // namespace MarkdownRenderer
 
-// Export rendering and PDF: being built.
-#include <QTextDocument>
-std::unique_ptr<QTextDocument> MarkdownRenderer::render(const QString &text, const QString &, double)
+
+// ---------------------------------------------------------------------------
+// Export rendering and PDF
+// ---------------------------------------------------------------------------
+
+namespace MarkdownRenderer {
+
+namespace {
+
+double headingScale(int level)
+{
+    switch (level) {
+    case 1: return 1.6;
+    case 2: return 1.35;
+    default: return 1.15;
+    }
+}
+
+// The export's link colour: the light scheme's link role, since the page is
+// always white with black text.
+QColor exportLinkColor()
+{
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::Link);
+}
+
+// Qt's document layout differs from the rendered style in two ways on a
+// device of another resolution than Qt's default one: vertical block
+// margins and line distances are scaled by device dpi / default dpi (while
+// horizontal margins and fonts are not), and two neighbouring blocks'
+// margins collapse to the larger one. The PDF is laid out on a 72 dpi
+// device, so each gap is set on the lower block alone, as the sum of the
+// space after the block above and the space before this one, and every
+// vertical length is pre-scaled to come out in points.
+void prepareForPointLayout(QTextDocument *doc)
+{
+    const double k = qt_defaultDpi() / 72.0;
+    double spaceAfterPrevious = 0;
+    QTextCursor cursor(doc);
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        const double before = block == doc->begin() ? format.topMargin() : spaceAfterPrevious + format.topMargin();
+        spaceAfterPrevious = format.bottomMargin();
+        format.setTopMargin(before * k);
+        format.setBottomMargin(0);
+        if (format.lineHeightType() == QTextBlockFormat::LineDistanceHeight)
+            format.setLineHeight(format.lineHeight() * k, QTextBlockFormat::LineDistanceHeight);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+}
+
+// Splits at every line feed; a final line feed yields a final empty line,
+// and a carriage return before a line feed stays at the end of its line.
+QStringList exportLines(const QString &text)
+{
+    return text.split(u'\n');
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> render(const QString &text, const QString &fontName, double fontSize)
 {
     auto doc = std::make_unique<QTextDocument>();
-    doc->setPlainText(text);
+    doc->setUndoRedoEnabled(false);
+    doc->setDocumentMargin(0);
+
+    const QFont bodyFont = resolveFont(fontName, fontSize, false);
+    doc->setDefaultFont(bodyFont);
+    const QColor black(Qt::black);
+    const QColor linkColor = exportLinkColor();
+
+    QTextCursor cursor(doc.get());
+    cursor.beginEditBlock();
+    for (const QString &line : exportLines(text)) {
+        const ParsedParagraph parsed = parseParagraph(line);
+
+        QTextBlockFormat blockFormat;
+        blockFormat.setLineHeight(4, QTextBlockFormat::LineDistanceHeight);
+        blockFormat.setBottomMargin(4);
+        QFont lineFont = bodyFont;
+        switch (parsed.block.type) {
+        case ParsedParagraph::Block::Heading:
+            lineFont = resolveFont(fontName, fontSize * headingScale(parsed.block.level), true);
+            blockFormat.setTopMargin(10);
+            break;
+        case ParsedParagraph::Block::ListItem:
+            // A hanging indent: the first line starts at the margin, the
+            // lines it wraps into start 18 pt in.
+            blockFormat.setLeftMargin(18);
+            blockFormat.setTextIndent(-18);
+            blockFormat.setBottomMargin(2);
+            break;
+        case ParsedParagraph::Block::Body:
+            break;
+        }
+
+        QTextCharFormat lineFormat;
+        lineFormat.setFont(lineFont, QTextCharFormat::FontPropertiesAll);
+        lineFormat.setForeground(black);
+
+        // A carriage return before the line feed ends the line in the
+        // editor's sense too ("\r\n" is one break); a QTextDocument cannot
+        // hold it inside a block, so it is dropped rather than turned into
+        // an extra empty paragraph.
+        QString chars = line;
+        if (chars.endsWith(u'\r'))
+            chars.chop(1);
+        std::vector<QTextCharFormat> formats(size_t(chars.size()), lineFormat);
+        auto apply = [&](const Range &r, const std::function<void(QTextCharFormat &)> &change) {
+            for (int i = r.location; i < r.end(); ++i)
+                change(formats[size_t(i)]);
+        };
+
+        QList<Range> deletions;
+        for (const InlineRun &run : parsed.inlineRuns) {
+            switch (run.kind.type) {
+            case InlineRun::Kind::Strikethrough:
+                apply(run.content, [](QTextCharFormat &f) { f.setFontStrikeOut(true); });
+                break;
+            case InlineRun::Kind::Bold:
+            case InlineRun::Kind::Italic: {
+                // Converted from the line font, so bold inside a heading
+                // stays bold and italic there becomes bold italic.
+                QFont converted = lineFont;
+                if (run.kind.type == InlineRun::Kind::Bold)
+                    converted.setWeight(QFont::Bold);
+                else
+                    converted.setItalic(true);
+                apply(run.content, [&](QTextCharFormat &f) { f.setFont(converted, QTextCharFormat::FontPropertiesAll); });
+                break;
+            }
+            case InlineRun::Kind::Link: {
+                const auto url = linkURL(run.kind.target);
+                if (!url)
+                    continue; // refused target: the link stays as typed
+                const QString href = QString::fromLatin1(url->toEncoded());
+                apply(run.content, [&](QTextCharFormat &f) {
+                    f.setForeground(linkColor);
+                    f.setFontUnderline(true);
+                    f.setAnchor(true);
+                    f.setAnchorHref(href);
+                });
+                break;
+            }
+            }
+            deletions.append(run.markers);
+        }
+
+        if (parsed.blockMarker) {
+            if (parsed.block.type == ParsedParagraph::Block::Heading) {
+                deletions.append(*parsed.blockMarker);
+            } else if (parsed.block.type == ParsedParagraph::Block::ListItem && !parsed.block.ordered) {
+                // The marker holds exactly one of "-", "*", "+" (the bullet);
+                // indentation and blanks stay, so no range moves.
+                for (int i = parsed.blockMarker->location; i < parsed.blockMarker->end(); ++i) {
+                    const QChar c = chars.at(i);
+                    if (c == u'-' || c == u'*' || c == u'+')
+                        chars[i] = QChar(0x2022);
+                }
+            }
+        }
+
+        // Delete from the back so the ranges still to go stay in place.
+        std::sort(deletions.begin(), deletions.end(),
+                  [](const Range &a, const Range &b) { return a.location > b.location; });
+        for (const Range &r : std::as_const(deletions)) {
+            chars.remove(r.location, r.length);
+            formats.erase(formats.begin() + r.location, formats.begin() + r.end());
+        }
+
+        cursor.setBlockFormat(blockFormat);
+        cursor.setBlockCharFormat(lineFormat);
+        int segmentStart = 0;
+        for (int i = 1; i <= chars.size(); ++i) {
+            if (i == chars.size() || formats[size_t(i)] != formats[size_t(segmentStart)]) {
+                cursor.insertText(chars.mid(segmentStart, i - segmentStart), formats[size_t(segmentStart)]);
+                segmentStart = i;
+            }
+        }
+        // The line feed after the line, with the line's font and style.
+        cursor.insertBlock(blockFormat, lineFormat);
+    }
+    cursor.endEditBlock();
     return doc;
 }
 
-std::optional<QByteArray> MarkdownRenderer::pdfData(const QString &, const QString &, double)
+std::optional<QByteArray> pdfData(const QString &text, const QString &fontName, double fontSize)
 {
-    return std::nullopt;
+    const std::unique_ptr<QTextDocument> doc = render(text, fontName, fontSize);
+
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly))
+            return std::nullopt;
+        QPdfWriter writer(&buffer);
+        // US Letter, portrait, 72 pt margins on every side: a 468 × 648 pt
+        // text area. The painter's origin is the top-left of that area.
+        if (!writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                              QMarginsF(72, 72, 72, 72), QPageLayout::Point)))
+            return std::nullopt;
+
+        // One device unit per point: the document's block lengths (margins,
+        // indents, line distances) are taken as device units by the layout,
+        // while fonts follow the resolution, so at 72 dpi both are points.
+        // Design metrics keep glyph advances unrounded at that resolution.
+        writer.setResolution(72);
+        QTextOption option = doc->defaultTextOption();
+        option.setUseDesignMetrics(true);
+        doc->setDefaultTextOption(option);
+
+        // Lay out for the writer itself, one page per text area.
+        // QTextDocument::print would add its own 2 cm margins and page
+        // numbers to an unpaginated document, so the pages are drawn here.
+        prepareForPointLayout(doc.get());
+        doc->documentLayout()->setPaintDevice(&writer);
+        const QSizeF page(writer.width(), writer.height());
+        doc->setPageSize(page);
+
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return std::nullopt;
+        const int pages = doc->pageCount();
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0 && !writer.newPage())
+                return std::nullopt;
+            painter.save();
+            painter.translate(0, -i * page.height());
+            QAbstractTextDocumentLayout::PaintContext context;
+            // The layout moves a line that would cross a page's bottom to
+            // the next page, but its draw test counts a line that merely
+            // touches the clip's edge as inside, which would print the first
+            // line of the next page below this page's text area too. Pull
+            // the clip in by a hair at both edges.
+            constexpr double hair = 0.01;
+            context.clip = QRectF(0, i * page.height() + hair, page.width(), page.height() - 2 * hair);
+            context.palette.setColor(QPalette::Text, Qt::black);
+            doc->documentLayout()->draw(&painter, context);
+            painter.restore();
+        }
+        if (!painter.end())
+            return std::nullopt;
+    }
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
 }
+
+} // namespace MarkdownRenderer

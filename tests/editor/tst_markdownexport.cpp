@@ -1,0 +1,433 @@
+#include "editor/FontResolver.h"
+#include "editor/MarkdownRenderer.h"
+#include "editor/TextAttributes.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace MarkdownRenderer;
+
+namespace {
+
+const QString face = QStringLiteral("New York");
+constexpr double size = 17;
+
+// The rendered characters: every block's text followed by a line feed,
+// except the empty block that the last line feed opens.
+QString renderedText(const QTextDocument &doc)
+{
+    QStringList blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        blocks << b.text();
+    return blocks.join(u'\n');
+}
+
+// The format of the character at a document position.
+QTextCharFormat charAt(QTextDocument &doc, int position)
+{
+    QTextCursor c(&doc);
+    c.setPosition(position + 1);
+    return c.charFormat();
+}
+
+int find(const QTextDocument &doc, const QString &needle)
+{
+    const int at = int(renderedText(doc).indexOf(needle));
+    Q_ASSERT(at >= 0);
+    return at;
+}
+
+bool samePointFont(const QFont &a, const QFont &b)
+{
+    return a.family() == b.family() && qFuzzyCompare(a.pointSizeF(), b.pointSizeF()) && a.weight() == b.weight()
+        && a.italic() == b.italic();
+}
+
+bool havePoppler()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Word {
+    double xMin, yMin, xMax, yMax;
+    int page;
+    QString text;
+};
+
+// Words with their boxes in points from the page's top-left corner.
+QList<Word> wordsOf(const QString &pdfPath)
+{
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
+    static const QRegularExpression pageRe(QStringLiteral("<page "));
+    static const QRegularExpression wordRe(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<Word> words;
+    int page = 0;
+    for (const QString &chunk : html.split(pageRe)) {
+        for (auto it = wordRe.globalMatch(chunk); it.hasNext();) {
+            const auto m = it.next();
+            words.append(Word{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                              m.captured(4).toDouble(), page, m.captured(5)});
+        }
+        ++page;
+    }
+    for (Word &w : words)
+        w.page -= 1; // the text before the first <page> is the header
+    return words;
+}
+
+} // namespace
+
+class TestMarkdownExport : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    QString writePdf(const QString &name, const QString &text)
+    {
+        const auto pdf = pdfData(text, face, size);
+        if (!pdf)
+            return {};
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(*pdf) != pdf->size())
+            return {};
+        return path;
+    }
+
+private slots:
+    void renderedCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty note") << "" << "\n";
+        QTest::newRow("heading") << "# Title" << "Title\n";
+        QTest::newRow("four hashes") << "#### Title" << "#### Title\n";
+        QTest::newRow("dash item") << "- item" << QString::fromUtf16(u"\u2022 item\n");
+        QTest::newRow("indented star item") << "  * item" << QString::fromUtf16(u"  \u2022 item\n");
+        QTest::newRow("plus item, tab") << "\t+\tx" << QString::fromUtf16(u"\t\u2022\tx\n");
+        QTest::newRow("ordered item") << "3. item" << "3. item\n";
+        QTest::newRow("inline runs") << "**a** and *b* and ~~c~~" << "a and b and c\n";
+        QTest::newRow("accepted link") << "see [site](example.com/x) now" << "see site now\n";
+        QTest::newRow("refused link") << "[f](ftp://host/f)" << "[f](ftp://host/f)\n";
+        QTest::newRow("code span") << "`**x**` y" << "`**x**` y\n";
+        QTest::newRow("quote") << "> **q**" << "> **q**\n";
+        QTest::newRow("fence") << "```js" << "```js\n";
+        QTest::newRow("table") << "| *a* |" << "| *a* |\n";
+        QTest::newRow("bold with inner italic") << "**bold *it* more**" << "**bold it more**\n";
+        QTest::newRow("trailing line feed") << "a\n" << "a\n\n";
+        QTest::newRow("CRLF is one break") << "# a\r\nb\r\n" << "a\nb\n\n";
+        QTest::newRow("runs in heading and item") << "## *x* [y](http://y)\n- **z**" << QString::fromUtf16(u"x y\n\u2022 z\n");
+        QTest::newRow("no-break space kept") << QString::fromUtf16(u"a\u00A0*b*") << QString::fromUtf16(u"a\u00A0b\n");
+    }
+
+    void renderedCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const auto doc = render(text, face, size);
+        QCOMPARE(renderedText(*doc), expected);
+    }
+
+    void lineAttributes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("scale"); // 0: body font
+        QTest::addColumn<double>("before");
+        QTest::addColumn<double>("after");
+        QTest::addColumn<double>("indent");
+        QTest::newRow("h1") << "# T" << 1.6 << 10.0 << 4.0 << 0.0;
+        QTest::newRow("h2") << "## T" << 1.35 << 10.0 << 4.0 << 0.0;
+        QTest::newRow("h3") << "### T" << 1.15 << 10.0 << 4.0 << 0.0;
+        QTest::newRow("unordered item") << "- T" << 0.0 << 0.0 << 2.0 << 18.0;
+        QTest::newRow("ordered item") << "7. T" << 0.0 << 0.0 << 2.0 << 18.0;
+        QTest::newRow("body") << "T" << 0.0 << 0.0 << 4.0 << 0.0;
+        QTest::newRow("quote") << "> T" << 0.0 << 0.0 << 4.0 << 0.0;
+    }
+
+    void lineAttributes()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, scale);
+        QFETCH(double, before);
+        QFETCH(double, after);
+        QFETCH(double, indent);
+        const auto doc = render(text, face, size);
+        const QTextBlockFormat block = doc->begin().blockFormat();
+        QCOMPARE(block.topMargin(), before);
+        QCOMPARE(block.bottomMargin(), after);
+        QCOMPARE(block.lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
+        QCOMPARE(block.lineHeight(), 4.0);
+        // Head indent: wrapped lines start 18 in, the first line at the margin.
+        QCOMPARE(block.leftMargin(), indent);
+        QCOMPARE(block.textIndent(), -indent);
+
+        const QFont expected = scale > 0 ? resolveFont(face, size * scale, true) : resolveFont(face, size, false);
+        const QTextCharFormat ch = charAt(*doc, find(*doc, QStringLiteral("T")));
+        QVERIFY(samePointFont(ch.font(), expected));
+        QCOMPARE(ch.foreground().color(), QColor(Qt::black));
+        // The line feed after the line keeps its font and paragraph style.
+        const QTextBlock after_ = doc->begin().next();
+        QVERIFY(after_.isValid());
+        QVERIFY(samePointFont(after_.charFormat().font(), expected));
+        QCOMPARE(after_.blockFormat().bottomMargin(), after);
+    }
+
+    void inlineAttributes()
+    {
+        const auto doc = render(QStringLiteral("**b** *i* ~~s~~ [l](example.com/p) [r](file:///x)\n# **hb** *hi*"), face,
+                                size);
+        QCOMPARE(renderedText(*doc), QStringLiteral("b i s l [r](file:///x)\nhb hi\n"));
+        const QFont body = resolveFont(face, size, false);
+        const QFont heading = resolveFont(face, size * 1.6, true);
+
+        const QTextCharFormat b = charAt(*doc, find(*doc, QStringLiteral("b ")));
+        QCOMPARE(b.font().weight(), int(QFont::Bold));
+        QCOMPARE(b.font().family(), body.family());
+        QCOMPARE(b.font().pointSizeF(), size);
+        QVERIFY(!b.font().italic());
+
+        const QTextCharFormat i = charAt(*doc, find(*doc, QStringLiteral("i ")));
+        QVERIFY(i.font().italic());
+        QCOMPARE(i.font().weight(), int(QFont::Normal));
+
+        const QTextCharFormat s = charAt(*doc, find(*doc, QStringLiteral("s ")));
+        QVERIFY(s.fontStrikeOut());
+        QVERIFY(samePointFont(s.font(), body));
+
+        const QTextCharFormat l = charAt(*doc, find(*doc, QStringLiteral("l ")));
+        QVERIFY(l.isAnchor());
+        QCOMPARE(l.anchorHref(), QStringLiteral("https://example.com/p"));
+        QVERIFY(l.fontUnderline());
+        QCOMPARE(l.foreground().color(), QGuiApplication::palette().color(QPalette::Active, QPalette::Link));
+
+        // The refused link is plain body text, brackets and all.
+        const QTextCharFormat r = charAt(*doc, find(*doc, QStringLiteral("[r]")) + 1);
+        QVERIFY(!r.isAnchor());
+        QVERIFY(!r.fontUnderline());
+        QCOMPARE(r.foreground().color(), QColor(Qt::black));
+
+        // In a heading, bold stays bold and italic becomes bold italic, at
+        // the heading's size.
+        const QTextCharFormat hb = charAt(*doc, find(*doc, QStringLiteral("hb")));
+        QVERIFY(samePointFont(hb.font(), heading));
+        const QTextCharFormat hi = charAt(*doc, find(*doc, QStringLiteral("hi")));
+        QVERIFY(hi.font().italic());
+        QCOMPARE(hi.font().weight(), int(QFont::Bold));
+        QCOMPARE(hi.font().pointSizeF(), size * 1.6);
+    }
+
+    void pdfPageAndMargins()
+    {
+        if (!havePoppler())
+            QSKIP("pdfinfo/pdftotext not installed");
+        // A heading, a body line long enough to wrap, and a wrapping list
+        // item (its second line starts 18 pt in).
+        const QString words = QStringLiteral("lorem ipsum dolor sit amet ").repeated(15);
+        const QString path = writePdf(QStringLiteral("margins.pdf"),
+                                      QStringLiteral("# Heading\n") + words + QStringLiteral("\n- ") + words);
+        QVERIFY(!path.isEmpty());
+        const QString info = run(QStringLiteral("pdfinfo"), {path});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+612 x 792 pts"))), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+
+        const QList<Word> ws = wordsOf(path);
+        QVERIFY(ws.size() > 150);
+        double minX = 1e9, maxX = 0, minY = 1e9, maxY = 0;
+        for (const Word &w : ws) {
+            minX = std::min(minX, w.xMin);
+            maxX = std::max(maxX, w.xMax);
+            minY = std::min(minY, w.yMin);
+            maxY = std::max(maxY, w.yMax);
+        }
+        QCOMPARE(qRound(minX), 72);
+        QCOMPARE(qRound(minY), 72);
+        QVERIFY2(maxX <= 540.5 && maxX > 500, qPrintable(QString::number(maxX))); // filled to the 468 pt column
+        QVERIFY(maxY <= 720.5);
+
+        // The list item: the bullet at the margin, its wrapped lines at 90.
+        int bullet = -1;
+        for (int i = 0; i < ws.size(); ++i)
+            if (ws[i].text == QString(QChar(0x2022)))
+                bullet = i;
+        QVERIFY(bullet >= 0);
+        QCOMPARE(qRound(ws[bullet].xMin), 72);
+        QList<double> lineStarts;
+        for (int i = bullet + 1; i < ws.size(); ++i)
+            if (ws[i].yMin > ws[bullet].yMin + 1 && ws[i].xMin < ws[i - 1].xMin)
+                lineStarts << ws[i].xMin;
+        QVERIFY(lineStarts.size() >= 2);
+        for (double x : std::as_const(lineStarts))
+            QCOMPARE(qRound(x), 90);
+    }
+
+    void pdfTextAndLinks()
+    {
+        if (!havePoppler())
+            QSKIP("pdfinfo/pdftotext not installed");
+        const QString text = QStringLiteral("# Title\n- item\n**a** and *b* and ~~c~~\n[site](example.com/page) "
+                                            "[mail](mailto:me@example.com) [no](ftp://x/y)\n`**k**`");
+        const auto pdf = pdfData(text, face, size);
+        QVERIFY(pdf.has_value());
+        QVERIFY(pdf->startsWith("%PDF-"));
+        QVERIFY(pdf->contains("/URI (https://example.com/page)"));
+        QVERIFY(pdf->contains("/URI (mailto:me@example.com)"));
+        QVERIFY(!pdf->contains("ftp://x/y)\n")); // no annotation for the refused target
+        QCOMPARE(pdf->count("/Subtype /Link"), 2);
+
+        const QString path = writePdf(QStringLiteral("text.pdf"), text);
+        const QString plain = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        for (const QString &line : {QStringLiteral("Title"), QString::fromUtf16(u"\u2022 item"),
+                                    QStringLiteral("a and b and c"), QStringLiteral("site mail [no](ftp://x/y)"),
+                                    QStringLiteral("`**k**`")})
+            QVERIFY2(plain.contains(line), qPrintable(line + QStringLiteral(" not in: ") + plain));
+        QVERIFY(!plain.contains(QStringLiteral("# Title")));
+    }
+
+    // Many pages: every line appears exactly once and in order (nothing is
+    // clipped or repeated at a page break), and each page keeps its margins.
+    void pdfPagination()
+    {
+        if (!havePoppler())
+            QSKIP("pdfinfo/pdftotext not installed");
+        QStringList lines;
+        for (int i = 0; i < 150; ++i)
+            lines << QStringLiteral("Line%1 body").arg(i, 3, 10, QChar(u'0'));
+        const QString path = writePdf(QStringLiteral("pages.pdf"), lines.join(u'\n'));
+        QVERIFY(!path.isEmpty());
+
+        const auto doc = render(lines.join(u'\n'), face, size);
+        const QString info = run(QStringLiteral("pdfinfo"), {path});
+        const auto pagesMatch = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+        QVERIFY(pagesMatch.hasMatch());
+        const int pages = pagesMatch.captured(1).toInt();
+        // 150 lines of 32 pt (24 line + 4 spacing + 4 after) in 648 pt pages.
+        QCOMPARE(pages, 8);
+
+        QStringList seen;
+        int lastPage = 0;
+        for (const Word &w : wordsOf(path)) {
+            QVERIFY(w.yMin >= 71.5 && w.yMax <= 720.5);
+            if (w.text.startsWith(QStringLiteral("Line"))) {
+                seen << w.text;
+                lastPage = w.page;
+            }
+        }
+        QCOMPARE(seen.size(), 150);
+        for (int i = 0; i < 150; ++i)
+            QCOMPARE(seen[i], QStringLiteral("Line%1").arg(i, 3, 10, QChar(u'0')));
+        QCOMPARE(lastPage, pages - 1);
+    }
+
+    void pdfOfUnusualInput_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("100,000 characters without a blank") << QString(100000, u'x');
+        QTest::newRow("unbalanced markers") << QStringLiteral("**a ~~b *c [d](e ` ").repeated(2000);
+        QTest::newRow("control and astral characters")
+            << QString::fromUtf16(u"\u0000\u0007\r\u2028\u2029\U0001F600\uFFFF\u0301 *x*");
+        QTest::newRow("lone surrogates") << (QString(QChar(0xD800)) + QStringLiteral(" [a](b.c) ") + QChar(0xDC00));
+        QTest::newRow("link with odd target") << QStringLiteral("[a](http://h/%E2%82%AC?q=\"<>'&) [b](http://\xC3\xA9.de)");
+    }
+
+    void pdfOfUnusualInput()
+    {
+        QFETCH(QString, text);
+        const auto pdf = pdfData(text, face, size);
+        QVERIFY(pdf.has_value());
+        QVERIFY(pdf->startsWith("%PDF-"));
+        QVERIFY(pdf->trimmed().endsWith("%%EOF"));
+        if (havePoppler()) {
+            const QString path = m_dir.filePath(QStringLiteral("unusual.pdf"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(*pdf);
+            f.close();
+            QVERIFY(run(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("612 x 792 pts")));
+        }
+    }
+
+    void fontResolver_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("family"); // expected resolved family
+        QTest::addColumn<bool>("fixed");
+        const QString general = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+        const QString fixed = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+        QString serif;
+        if (!QStandardPaths::findExecutable(QStringLiteral("fc-match")).isEmpty())
+            serif = run(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{family[0]}"),
+                                                     QStringLiteral("serif")});
+        if (serif.isEmpty())
+            serif = QFontInfo(QFont(QStringLiteral("serif"))).family();
+        QString other;
+        for (const QString &f : QFontDatabase::families())
+            if (f != general && f != serif && f != fixed && !QFontDatabase::isPrivateFamily(f)) {
+                other = f;
+                break;
+            }
+        QTest::newRow("New York is the serif family") << "New York" << serif << false;
+        QTest::newRow("SF Pro is the general font") << "SF Pro" << general << false;
+        QTest::newRow("SF Mono is the fixed font") << "SF Mono" << fixed << true;
+        if (!other.isEmpty())
+            QTest::newRow("an installed family") << other << other << false;
+        QTest::newRow("unknown name") << "No Such Typeface 42" << general << false;
+        if (serif != general)
+            QTest::newRow("names compare exactly") << "new york" << general << false;
+    }
+
+    void fontResolver()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, family);
+        QFETCH(bool, fixed);
+        for (bool bold : {false, true}) {
+            const QFont font = resolveFont(name, 21.5, bold);
+            const QFontInfo info(font);
+            QCOMPARE(info.family(), family);
+            QCOMPARE(font.pointSizeF(), 21.5);
+            QCOMPARE(font.weight(), bold ? int(QFont::Bold) : int(QFont::Normal));
+            if (fixed)
+                QVERIFY(info.fixedPitch());
+        }
+    }
+
+    void attributeKeysAreDistinctUserProperties()
+    {
+        QVERIFY(TextAttributes::VelloGhost >= QTextFormat::UserProperty);
+        QVERIFY(TextAttributes::VelloLink >= QTextFormat::UserProperty);
+        QVERIFY(TextAttributes::VelloGhost != TextAttributes::VelloLink);
+        QTextCharFormat f;
+        f.setProperty(TextAttributes::VelloGhost, true);
+        f.setProperty(TextAttributes::VelloLink, QStringLiteral("example.com"));
+        QCOMPARE(f.boolProperty(TextAttributes::VelloGhost), true);
+        QCOMPARE(f.stringProperty(TextAttributes::VelloLink), QStringLiteral("example.com"));
+    }
+};
+
+QTEST_MAIN(TestMarkdownExport)
+#include "tst_markdownexport.moc"
