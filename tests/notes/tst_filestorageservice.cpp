@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -277,6 +278,20 @@ private slots:
         // Refused files stay exactly as they were.
         QCOMPARE(readBytes(f.inNotes("bad byte.md")), QByteArray("ok \xff then"));
         QVERIFY(desktop.placeholderDownloads.isEmpty());
+    }
+
+    void nameThatIsNotUtf8IsLeftAlone()
+    {
+        Fixture f;
+        // Such a name would not map back to the same bytes, so a save or a
+        // trash of the note would miss its file.
+        const QByteArray raw = QFile::encodeName(f.notes()) + "/caf\xe9.md";
+        FILE *file = std::fopen(raw.constData(), "w");
+        QVERIFY(file);
+        std::fputs("latin-1 name", file);
+        std::fclose(file);
+        f.write("good.md", "fine");
+        QCOMPARE(filenames(f.service->loadNotes()), QStringList({"good.md"}));
     }
 
     void placeholdersAreDownloadedNotRead()
