@@ -1,0 +1,108 @@
+#include "app/Typeface.h"
+
+#include "platform/LocalizedText.h"
+
+#include <QFontDatabase>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+const QList<Typeface> &Typeface::suggested()
+{
+    static const QList<Typeface> faces = {
+        {QStringLiteral("New York"), QStringLiteral("New York"), QStringLiteral("Serif")},
+        {QStringLiteral("SF Pro"), QStringLiteral("SF Pro"), QStringLiteral("Sans")},
+        {QStringLiteral("Georgia"), QStringLiteral("Georgia"), QStringLiteral("Serif")},
+        {QStringLiteral("Helvetica Neue"), QStringLiteral("Helvetica Neue"), QStringLiteral("Sans")},
+        {QStringLiteral("SF Mono"), QStringLiteral("SF Mono"), QStringLiteral("Mono")},
+    };
+    return faces;
+}
+
+QStringList Typeface::installedFamilies()
+{
+    QStringList families;
+    const QStringList all = QFontDatabase::families();
+    for (const QString &family : all) {
+        if (!family.startsWith(QLatin1Char('.')))
+            families.append(family);
+    }
+    std::stable_sort(families.begin(), families.end(), [](const QString &a, const QString &b) {
+        return LocalizedText::caseInsensitiveCompare(a, b) < 0;
+    });
+    return families;
+}
+
+QString Typeface::displayName(const QString &fontName)
+{
+    for (const Typeface &face : suggested()) {
+        if (face.fontName == fontName)
+            return face.display;
+    }
+    return fontName;
+}
+
+QFont Typeface::font(const QString &name, double pointSize)
+{
+    QFont font;
+    if (name == QLatin1String("New York")) {
+        font = QFont(QStringLiteral("serif"));
+        font.setStyleHint(QFont::Serif);
+        font.setWeight(QFont::Normal);
+    } else if (name == QLatin1String("SF Pro")) {
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    } else if (name == QLatin1String("SF Mono")) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    } else {
+        font = QFont(name);
+    }
+    if (pointSize > 0)
+        font.setPointSizeF(pointSize);
+    return font;
+}
+
+QList<Typeface> Typeface::withCurrent(const QString &currentFontName, const QString &insertedTag)
+{
+    const QList<Typeface> &five = suggested();
+    for (const Typeface &face : five) {
+        if (face.fontName == currentFontName)
+            return five;
+    }
+    QList<Typeface> list;
+    list.reserve(five.size() + 1);
+    list.append({currentFontName, currentFontName, insertedTag});
+    list.append(five);
+    return list;
+}
+
+QList<Typeface> Typeface::filtered(const QList<Typeface> &typefaces, const QString &search)
+{
+    if (search.isEmpty())
+        return typefaces;
+    QList<Typeface> matching;
+    for (const Typeface &face : typefaces) {
+        if (LocalizedText::caseInsensitiveContains(face.display, search))
+            matching.append(face);
+    }
+    return matching;
+}
+
+QList<Typeface> Typeface::remainingFamilies(const QStringList &families, const QList<Typeface> &listed)
+{
+    QSet<QString> taken;
+    for (const Typeface &face : listed)
+        taken.insert(face.fontName);
+    QList<Typeface> remaining;
+    remaining.reserve(families.size());
+    for (const QString &family : families) {
+        if (!taken.contains(family))
+            remaining.append({family, family, QString()});
+    }
+    return remaining;
+}
+
+size_t qHash(const Typeface &typeface, size_t seed)
+{
+    return qHashMulti(seed, typeface.display, typeface.fontName, typeface.tag);
+}
