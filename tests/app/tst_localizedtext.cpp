@@ -33,19 +33,22 @@ private slots:
         QCOMPARE(LocalizedText::standardContains(text, query), found);
         LocalizedText::Matcher matcher(query);
         QCOMPARE(matcher.contains(text), found);
-        // The cheap pre-test may only rule out texts that cannot match.
-        if (found)
-            QVERIFY(matcher.mayContain(LocalizedText::primaryKeys(text)));
+        QCOMPARE(matcher.contains(text, LocalizedText::primaryKeys(text)), found);
+        // The same text far from the start, past several checkpoints.
+        const QString padded = QStringLiteral("lorem ipsum ").repeated(20) + text;
+        QCOMPARE(matcher.contains(padded, LocalizedText::primaryKeys(padded)), found);
     }
 
-    void preTestRulesOutMostMisses()
+    void weightsRuleOutMisses()
     {
         LocalizedText::Matcher matcher(u"garden");
-        QVERIFY(!matcher.mayContain(LocalizedText::primaryKeys(u"the quiet river in winter")));
-        QVERIFY(matcher.mayContain(LocalizedText::primaryKeys(u"the GÄRDEN")));
-        // A soft hyphen is ignorable: the pre-test lets it through and the
-        // string search decides.
-        QVERIFY(matcher.mayContain(LocalizedText::primaryKeys(QStringLiteral("gar\u00ADden"))));
+        QCOMPARE(matcher.firstCandidate(LocalizedText::primaryKeys(u"the quiet river in winter")), -1);
+        QCOMPARE(matcher.firstCandidate(LocalizedText::primaryKeys(u"the GÄRDEN")), 4); // t h e, space
+        // A soft hyphen is ignorable: the weights let the text through and
+        // the string search decides.
+        const QString soft = QStringLiteral("gar\u00ADden");
+        QVERIFY(matcher.firstCandidate(LocalizedText::primaryKeys(soft)) >= 0);
+        QCOMPARE(matcher.contains(soft, LocalizedText::primaryKeys(soft)), matcher.contains(soft));
     }
 
     void standardCompareOrdersNumbersByValue()

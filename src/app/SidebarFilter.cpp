@@ -1,0 +1,217 @@
+#include "app/SidebarFilter.h"
+
+#include "notes/NoteText.h"
+#include "platform/LocalizedText.h"
+
+#include <algorithm>
+#include <numeric>
+#include <thread>
+
+namespace {
+bool sameBuffer(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && a.constData() == b.constData();
+}
+
+QList<Note> inOrder(const QList<Note> &notes, const std::vector<qsizetype> &order)
+{
+    QList<Note> sorted;
+    sorted.reserve(notes.size());
+    for (qsizetype i : order)
+        sorted.append(notes.at(i));
+    return sorted;
+}
+} // namespace
+
+QString SidebarFilter::query(const QString &search)
+{
+    return NoteText::trimmed(search, NoteText::isSpace);
+}
+
+bool SidebarFilter::canReorder(const QString &search, const QString &sortRaw)
+{
+    if (sortRaw == QLatin1String("lastEdited") || sortRaw == QLatin1String("title"))
+        return false;
+    return search.isEmpty();
+}
+
+std::optional<QUuid> SidebarFilter::droppedNoteId(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return std::nullopt;
+    // A UUID's own text form, 8-4-4-4-12 hex digits in either case; braces
+    // or any other wrapping are refused.
+    const QString &first = texts.first();
+    if (first.size() != 36)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(first);
+    // fromString gives the null UUID for text it cannot parse; the all-zero
+    // UUID is well-formed text and parses.
+    if (id.isNull() && first != QLatin1String("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return id;
+}
+
+SidebarFilter::Entry SidebarFilter::analyse(const Note &note)
+{
+    Entry entry;
+    entry.content = note.content;
+    entry.title = note.title();
+    entry.titleSortKey = LocalizedText::standardSortKey(entry.title);
+    entry.titleKeys = LocalizedText::primaryKeys(entry.title);
+    entry.contentKeys = LocalizedText::primaryKeys(note.content);
+    return entry;
+}
+
+QVector<const SidebarFilter::Entry *> SidebarFilter::entries(const QList<Note> &notes)
+{
+    // Entries of notes that left the list are dropped once they pile up.
+    if (m_entries.size() > 2 * notes.size() + 64) {
+        QHash<QUuid, Entry> kept;
+        for (const Note &note : notes) {
+            auto it = m_entries.find(note.id);
+            if (it != m_entries.end())
+                kept.insert(note.id, std::move(*it));
+        }
+        m_entries = std::move(kept);
+    }
+
+    QVector<const Entry *> list(notes.size(), nullptr);
+    std::vector<qsizetype> missing;
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const Note &note = notes.at(i);
+        const auto it = m_entries.constFind(note.id);
+        if (it != m_entries.cend() && sameBuffer(it->content, note.content))
+            list[i] = &*it;
+        else
+            missing.push_back(i);
+    }
+    if (missing.empty() && m_strays.empty())
+        return list;
+
+    // A first look at a large folder analyses every note: spread it over the
+    // cores (the ICU helpers keep one collator per thread).
+    std::vector<Entry> made(missing.size());
+    const unsigned threads =
+        missing.size() < 256 ? 1u : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    if (threads == 1) {
+        for (size_t k = 0; k < missing.size(); ++k)
+            made[k] = analyse(notes.at(missing[k]));
+    } else {
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                for (size_t k = t; k < missing.size(); k += threads)
+                    made[k] = analyse(notes.at(missing[k]));
+            });
+        }
+        for (std::thread &w : workers)
+            w.join();
+    }
+    for (size_t k = 0; k < missing.size(); ++k)
+        m_entries.insert(notes.at(missing[k]).id, std::move(made[k]));
+    // Inserting may have moved entries: look every note up again. Should two
+    // notes share an identifier, a copy whose text differs from the kept
+    // entry gets an entry of its own for this call.
+    m_strays.clear();
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const Entry *e = &*m_entries.constFind(notes.at(i).id);
+        if (!sameBuffer(e->content, notes.at(i).content)) {
+            m_strays.push_back(analyse(notes.at(i)));
+            e = &m_strays.back();
+        }
+        list[i] = e;
+    }
+    return list;
+}
+
+QList<Note> SidebarFilter::visibleNotes(const QList<Note> &notes, const QString &search, const QString &sortRaw)
+{
+    const QString q = query(search);
+    const bool byTitle = sortRaw == QLatin1String("title");
+    const bool byLastEdited = sortRaw == QLatin1String("lastEdited");
+    if (q.isEmpty() && !byTitle) {
+        // Nothing to analyse: keep the list (shared, not copied) or sort by date.
+        return byLastEdited ? sortedByLastEdited(notes) : notes;
+    }
+
+    const QVector<const Entry *> info = entries(notes);
+    QList<Note> candidates;
+    QVector<const Entry *> candidateInfo;
+    if (q.isEmpty()) {
+        candidates = notes;
+        candidateInfo = info;
+    } else {
+        // Each note's test is independent: large lists are split over a few
+        // threads, each with its own string search (ICU copies the text into
+        // its iterator, which dominates when most notes match a short query).
+        std::vector<char> found(size_t(notes.size()), 0);
+        auto testRange = [&](qsizetype from, qsizetype to) {
+            LocalizedText::Matcher matcher(q);
+            for (qsizetype i = from; i < to; ++i) {
+                const Entry *e = info.at(i);
+                found[size_t(i)] = matcher.contains(e->title, e->titleKeys)
+                    || matcher.contains(notes.at(i).content, e->contentKeys);
+            }
+        };
+        const qsizetype n = notes.size();
+        const unsigned threads = n < 1000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+        if (threads == 1) {
+            testRange(0, n);
+        } else {
+            std::vector<std::thread> workers;
+            for (unsigned t = 1; t < threads; ++t)
+                workers.emplace_back(testRange, n * t / threads, n * (t + 1) / threads);
+            testRange(0, n / threads);
+            for (std::thread &w : workers)
+                w.join();
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            if (found[size_t(i)]) {
+                candidates.append(notes.at(i));
+                candidateInfo.append(info.at(i));
+            }
+        }
+    }
+    if (byTitle)
+        return sortedByTitle(candidates, candidateInfo);
+    if (byLastEdited)
+        return sortedByLastEdited(candidates);
+    return candidates;
+}
+
+QList<Note> SidebarFilter::sortedByLastEdited(const QList<Note> &notes)
+{
+    std::vector<qsizetype> order(notes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return notes.at(a).modifiedAt > notes.at(b).modifiedAt;
+    });
+    return inOrder(notes, order);
+}
+
+QList<Note> SidebarFilter::sortedByTitle(const QList<Note> &notes)
+{
+    QVector<Entry> made;
+    made.reserve(notes.size());
+    QVector<const Entry *> info;
+    for (const Note &note : notes) {
+        Entry e;
+        e.title = note.title();
+        e.titleSortKey = LocalizedText::standardSortKey(e.title);
+        made.append(std::move(e));
+    }
+    for (const Entry &e : made)
+        info.append(&e);
+    return sortedByTitle(notes, info);
+}
+
+QList<Note> SidebarFilter::sortedByTitle(const QList<Note> &notes, const QVector<const Entry *> &entries)
+{
+    std::vector<qsizetype> order(notes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return entries.at(a)->titleSortKey < entries.at(b)->titleSortKey;
+    });
+    return inOrder(notes, order);
+}
