@@ -222,12 +222,25 @@ void MainView::flushPendingSaves()
         m_notesManager->flushPendingSaves();
 }
 
+void MainView::showSidebarColumn(bool visible)
+{
+    m_sidebarColumn->setVisible(visible);
+    if (!visible)
+        return;
+    // A column shown for the first time starts at its ideal width.
+    QList<int> sizes = m_split->sizes();
+    if (sizes.size() == 2 && sizes.first() < sidebarMinimumWidth) {
+        const int total = sizes.first() + sizes.last();
+        m_split->setSizes({sidebarIdealWidth, std::max(0, total - sidebarIdealWidth)});
+    }
+}
+
 void MainView::setColumnVisibility(ColumnVisibility visibility)
 {
     if (visibility == m_columnVisibility)
         return;
     m_columnVisibility = visibility;
-    m_sidebarColumn->setVisible(visibility == ColumnVisibility::All);
+    showSidebarColumn(visibility == ColumnVisibility::All);
     rememberColumnVisibility();
     emit columnVisibilityChanged(visibility);
 }
@@ -236,7 +249,7 @@ void MainView::restoreColumnVisibility()
 {
     const bool visible = Settings::shared().boolean(SettingsKeys::sidebarVisible, SettingsDefaults::sidebarVisible);
     m_columnVisibility = visible ? ColumnVisibility::All : ColumnVisibility::DetailOnly;
-    m_sidebarColumn->setVisible(visible);
+    showSidebarColumn(visible);
     emit columnVisibilityChanged(m_columnVisibility);
 }
 

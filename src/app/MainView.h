@@ -87,6 +87,7 @@ private:
     QWidget *makeGlassPill();
     void replaceIn(QVBoxLayout *layout, QPointer<QWidget> &slot, QWidget *widget, int index);
     void placeOverlay();
+    void showSidebarColumn(bool visible);
     void watchWindow();
 
     std::unique_ptr<NotesManager> m_notesManager;

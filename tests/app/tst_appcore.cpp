@@ -1,0 +1,343 @@
+#include "app/AppearanceMode.h"
+#include "app/BackdropStyle.h"
+#include "app/ContainerMigration.h"
+#include "app/HelpCommands.h"
+#include "app/UpdateFeed.h"
+#include "platform/Paths.h"
+#include "platform/RecordingDesktop.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <cmath>
+#include <limits>
+
+Q_DECLARE_METATYPE(AppearanceMode::ColorScheme)
+
+class TestAppCore : public QObject
+{
+    Q_OBJECT
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static QString oldFolder() { return QDir::home().filePath(ContainerMigration::oldFolderRelativePath()); }
+
+private slots:
+    void init()
+    {
+        // Every migration case starts from a clean home.
+        Settings::shared().remove(SettingsKeys::didMigrateContainer);
+        QDir(QDir::home().filePath(QStringLiteral(".var"))).removeRecursively();
+        QDir(Paths::applicationFolder()).removeRecursively();
+    }
+
+    // AppearanceMode
+
+    void appearanceModeFromText_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<AppearanceMode::ColorScheme>("scheme");
+        using S = AppearanceMode::ColorScheme;
+        QTest::newRow("system") << "system" << true << "Auto" << S::None;
+        QTest::newRow("light") << "light" << true << "Light" << S::Light;
+        QTest::newRow("dark") << "dark" << true << "Dark" << S::Dark;
+        QTest::newRow("capitalised") << "Dark" << false << "" << S::Light;
+        QTest::newRow("upper case") << "SYSTEM" << false << "" << S::Light;
+        QTest::newRow("padded") << " dark" << false << "" << S::Light;
+        QTest::newRow("title text") << "Auto" << false << "" << S::Light;
+        QTest::newRow("empty") << "" << false << "" << S::Light;
+    }
+
+    void appearanceModeFromText()
+    {
+        QFETCH(QString, raw);
+        QFETCH(bool, valid);
+        QFETCH(QString, title);
+        QFETCH(AppearanceMode::ColorScheme, scheme);
+        const auto mode = AppearanceMode::fromRawValue(raw);
+        QCOMPARE(mode.has_value(), valid);
+        if (mode) {
+            QCOMPARE(mode->rawValue(), raw);
+            QCOMPARE(mode->id(), raw);
+            QCOMPARE(mode->title(), title);
+        }
+        QCOMPARE(AppearanceMode::colorScheme(raw), scheme);
+    }
+
+    void appearanceModeCasesInOrder()
+    {
+        QStringList raws;
+        for (AppearanceMode mode : AppearanceMode::allCases())
+            raws << mode.rawValue();
+        QCOMPARE(raws, (QStringList{"system", "light", "dark"}));
+        QVERIFY(AppearanceMode(AppearanceMode::Kind::Dark) == *AppearanceMode::fromRawValue("dark"));
+        QVERIFY(!(AppearanceMode(AppearanceMode::Kind::Dark) == AppearanceMode(AppearanceMode::Kind::Light)));
+        QCOMPARE(qHash(AppearanceMode(AppearanceMode::Kind::Light)), qHash(QStringLiteral("light")));
+    }
+
+    // Backdrop rules
+
+    void backdropStyle_data()
+    {
+        QTest::addColumn<double>("transparency");
+        QTest::addColumn<double>("blur");
+        QTest::addColumn<bool>("glass");
+        QTest::addColumn<bool>("compositing");
+        QTest::addColumn<double>("tint");
+        QTest::addColumn<bool>("blurBehind");
+        QTest::addColumn<bool>("opaqueBase");
+        QTest::newRow("defaults") << 0.5 << 20.0 << true << true << 0.35 << true << false;
+        QTest::newRow("fully transparent: no tint") << 1.0 << 20.0 << true << true << 0.0 << true << false;
+        QTest::newRow("opaque glass") << 0.0 << 20.0 << false << true << 0.7 << true << false;
+        QTest::newRow("blur 0 removes the blur") << 0.5 << 0.0 << true << true << 0.35 << false << false;
+        QTest::newRow("negative blur") << 0.5 << -3.0 << true << true << 0.35 << false << false;
+        QTest::newRow("no compositor: opaque, no blur") << 0.5 << 20.0 << true << false << 0.35 << false << true;
+        QTest::newRow("above 1 clamps") << 1.7 << 20.0 << true << true << 0.0 << true << false;
+        QTest::newRow("below 0 clamps") << -1.0 << 20.0 << true << true << 0.7 << true << false;
+        QTest::newRow("not a number") << std::nan("") << std::nan("") << true << true << 0.35 << false << false;
+    }
+
+    void backdropStyle()
+    {
+        QFETCH(double, transparency);
+        QFETCH(double, blur);
+        QFETCH(bool, glass);
+        QFETCH(bool, compositing);
+        QFETCH(double, tint);
+        QFETCH(bool, blurBehind);
+        QFETCH(bool, opaqueBase);
+        const BackdropStyle style = BackdropStyle::make(transparency, blur, glass, compositing);
+        QVERIFY2(std::abs(style.tintOpacity - tint) < 1e-9, qPrintable(QString::number(style.tintOpacity)));
+        QCOMPARE(style.blurBehind, blurBehind);
+        QCOMPARE(style.glassLayer, glass);
+        QCOMPARE(style.opaqueBase, opaqueBase);
+    }
+
+    // Migration
+
+    void migrationWithoutOldFolderOnlySetsTheFlag()
+    {
+        ContainerMigration::migrateContainerIfNeeded();
+        QCOMPARE(Settings::shared().optionalBoolean(SettingsKeys::didMigrateContainer), std::optional<bool>(true));
+        QVERIFY(!QFileInfo::exists(Paths::applicationFolder()));
+    }
+
+    void migrationMovesNotesAndModels()
+    {
+        writeFile(oldFolder() + "/Notes/First.md", "first\r\n");
+        writeFile(oldFolder() + "/models/weights.bin", "\x01\x02");
+        writeFile(oldFolder() + "/order.json", "[]");
+        ContainerMigration::migrateContainerIfNeeded();
+        const QString target = Paths::applicationFolder();
+        QCOMPARE(readFile(target + "/Notes/First.md"), QByteArray("first\r\n"));
+        QCOMPARE(readFile(target + "/models/weights.bin"), QByteArray("\x01\x02"));
+        QVERIFY(!QFileInfo::exists(oldFolder() + "/Notes"));
+        QVERIFY(!QFileInfo::exists(oldFolder() + "/models"));
+        // Nothing else moves; the old folder stays.
+        QVERIFY(QFileInfo::exists(oldFolder() + "/order.json"));
+        QVERIFY(!QFileInfo::exists(target + "/order.json"));
+        QVERIFY(Settings::shared().boolean(SettingsKeys::didMigrateContainer, false));
+    }
+
+    void migrationNeverReplacesExistingNotes()
+    {
+        writeFile(oldFolder() + "/Notes/Old.md", "old");
+        writeFile(oldFolder() + "/models/m.bin", "m");
+        writeFile(Paths::applicationFolder() + "/Notes/New.md", "new");
+        ContainerMigration::migrateContainerIfNeeded();
+        QCOMPARE(readFile(oldFolder() + "/Notes/Old.md"), QByteArray("old"));
+        QVERIFY(!QFileInfo::exists(Paths::applicationFolder() + "/Notes/Old.md")); // not merged
+        QCOMPARE(readFile(Paths::applicationFolder() + "/Notes/New.md"), QByteArray("new"));
+        QCOMPARE(readFile(Paths::applicationFolder() + "/models/m.bin"), QByteArray("m"));
+    }
+
+    void migrationWithoutModelsMovesOnlyNotes()
+    {
+        writeFile(oldFolder() + "/Notes/A.md", "a");
+        ContainerMigration::migrateContainerIfNeeded();
+        QCOMPARE(readFile(Paths::applicationFolder() + "/Notes/A.md"), QByteArray("a"));
+        QVERIFY(!QFileInfo::exists(Paths::applicationFolder() + "/models"));
+    }
+
+    void migrationRunsOnce()
+    {
+        ContainerMigration::migrateContainerIfNeeded(); // nothing there: sets the flag
+        writeFile(oldFolder() + "/Notes/Late.md", "late");
+        ContainerMigration::migrateContainerIfNeeded();
+        QCOMPARE(readFile(oldFolder() + "/Notes/Late.md"), QByteArray("late"));
+        QVERIFY(!QFileInfo::exists(Paths::applicationFolder() + "/Notes"));
+    }
+
+    void migrationSetsTheFlagWhenMovesFail()
+    {
+        // A file where the new folder should be: the folder cannot be made,
+        // so nothing moves, the data stays, and the flag is still set.
+        writeFile(oldFolder() + "/Notes/A.md", "a");
+        QDir().mkpath(Paths::dataHome());
+        writeFile(Paths::applicationFolder(), "in the way");
+        ContainerMigration::migrateContainerIfNeeded();
+        QCOMPARE(readFile(oldFolder() + "/Notes/A.md"), QByteArray("a"));
+        QVERIFY(Settings::shared().boolean(SettingsKeys::didMigrateContainer, false));
+        QFile::remove(Paths::applicationFolder());
+    }
+
+    // Feedback e-mail
+
+    void feedbackUrl_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("version") << "1.0.0" << "Vellomar 1.0.0 feedback" << "Vellomar 1.0.0, Linux 6.1.7, Intel\n\n";
+        QTest::newRow("no version") << "" << "Vellomar ? feedback" << "Vellomar ?, Linux 6.1.7, Intel\n\n";
+        QTest::newRow("reserved characters") << "2.0 beta&x=1+2#3"
+                                             << "Vellomar 2.0 beta&x=1+2#3 feedback"
+                                             << "Vellomar 2.0 beta&x=1+2#3, Linux 6.1.7, Intel\n\n";
+    }
+
+    void feedbackUrl()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        const auto url = HelpCommands::feedbackUrl(version, {6, 1, 7});
+        QVERIFY(url.has_value());
+        QCOMPARE(url->scheme(), QStringLiteral("mailto"));
+        QCOMPARE(url->path(), HelpCommands::feedbackAddress());
+        const QUrlQuery query(*url);
+        const auto items = query.queryItems(QUrl::FullyDecoded);
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0).first, QStringLiteral("subject"));
+        QCOMPARE(items.at(0).second, subject);
+        QCOMPARE(items.at(1).first, QStringLiteral("body"));
+        QCOMPARE(items.at(1).second, body);
+        // Encoded: no raw spaces or line feeds in the address.
+        const QString encoded = url->toString(QUrl::FullyEncoded);
+        QVERIFY(!encoded.contains(u' '));
+        QVERIFY(!encoded.contains(u'\n'));
+        QVERIFY(encoded.endsWith(QStringLiteral("Intel%0A%0A")));
+    }
+
+    void systemVersionFromKernelRelease_data()
+    {
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("debian") << "6.1.0-18-amd64" << "6.1.0";
+        QTest::newRow("two parts") << "5.15-rc2" << "5.15.0";
+        QTest::newRow("leading zeros") << "06.01.09" << "6.1.9";
+        QTest::newRow("garbage") << "unknown" << "0.0.0";
+        QTest::newRow("empty") << "" << "0.0.0";
+    }
+
+    void systemVersionFromKernelRelease()
+    {
+        QFETCH(QString, release);
+        QFETCH(QString, written);
+        const auto v = HelpCommands::systemVersion(release);
+        QCOMPARE(QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.patch), written);
+    }
+
+    void helpItemsOpenTheirAddresses()
+    {
+        RecordingDesktop desktop;
+        QString opened;
+        HelpCommands help([&](const QString &id) { opened = id; });
+        QCoreApplication::setApplicationVersion(QString());
+        help.openWebsite();
+        help.openWhatsNew();
+        help.sendFeedback();
+        help.showKeyboardShortcuts();
+        QCOMPARE(desktop.openedUrls.size(), 3);
+        QCOMPARE(desktop.openedUrls.at(0), HelpCommands::websiteUrl());
+        QCOMPARE(desktop.openedUrls.at(1).toString(),
+                 HelpCommands::websiteUrl().toString() + QStringLiteral("/download#whats-new"));
+        const QUrlQuery query(desktop.openedUrls.at(2));
+        const QString body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        QVERIFY2(body.startsWith(QStringLiteral("Vellomar ?, Linux ")), qPrintable(body));
+        QVERIFY(body.endsWith(QStringLiteral(", Intel\n\n")));
+        QCOMPARE(opened, QStringLiteral("shortcuts"));
+    }
+
+    // Update feed
+
+    void compareVersions_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("equal") << "1.0.0" << "1.0.0" << 0;
+        QTest::newRow("trailing zero part") << "1.0" << "1.0.0" << -1;
+        QTest::newRow("patch") << "1.0.1" << "1.0" << 1;
+        QTest::newRow("by value, not text") << "1.10" << "1.9" << 1;
+        QTest::newRow("leading zeros") << "1.010" << "1.9" << 1;
+        QTest::newRow("pre-release older") << "1.0b2" << "1.0" << -1;
+        QTest::newRow("beta order") << "1.0b2" << "1.0b10" << -1;
+        QTest::newRow("number beats text") << "1.0.1" << "1.0.b1" << 1;
+        QTest::newRow("huge numbers") << "1.99999999999999999999" << "1.99999999999999999998" << 1;
+        QTest::newRow("major") << "2" << "1.99.99" << 1;
+    }
+
+    void compareVersions()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, expected);
+        QCOMPARE(UpdateFeed::compareVersions(a, b), expected);
+        QCOMPARE(UpdateFeed::compareVersions(b, a), -expected);
+    }
+
+    void parseAppcast()
+    {
+        const QByteArray xml = readFile(QFINDTESTDATA("data/appcast.xml"));
+        QString error;
+        const auto releases = UpdateFeed::parse(xml, &error);
+        QVERIFY2(releases.has_value(), qPrintable(error));
+        QCOMPARE(releases->size(), 3);
+        QCOMPARE(releases->at(0).version, QStringLiteral("1.2"));
+        QCOMPARE(releases->at(0).title, QStringLiteral("Version 1.2"));
+        QCOMPARE(releases->at(0).downloadPage, QUrl("https://vellomar.app/releases/1.2"));
+        QCOMPARE(releases->at(1).version, QStringLiteral("1.10"));
+        // No link of its own: the channel's page, never the enclosure.
+        QCOMPARE(releases->at(1).downloadPage, QUrl("https://vellomar.app/download"));
+        QCOMPARE(releases->at(2).version, QStringLiteral("0.9"));
+        QCOMPARE(releases->at(2).downloadPage, QUrl("https://vellomar.app/download"));
+        QCOMPARE(UpdateFeed::newest(*releases)->version, QStringLiteral("1.10"));
+    }
+
+    void parseRejectsWhatIsNoFeed_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("html") << QByteArray("<html><body>Not found</body></html>");
+        QTest::newRow("truncated") << QByteArray("<rss><channel><item><title>x</ti");
+        QTest::newRow("text") << QByteArray("hello");
+    }
+
+    void parseRejectsWhatIsNoFeed()
+    {
+        QFETCH(QByteArray, xml);
+        QString error;
+        QVERIFY(!UpdateFeed::parse(xml, &error).has_value());
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppCore)
+#include "tst_appcore.moc"
