@@ -494,8 +494,9 @@ void NotesManager::moveNoteToEnd(const QUuid &id)
     writeIndex();
 }
 
-void NotesManager::trashNote(const Note &note)
+void NotesManager::trashNote(const Note &given)
 {
+    const Note note = given; // `given` may live in m_notes, which changes below
     const QString title = note.title();
     const FileStorageService::TrashOutcome outcome = m_storage.trash(note);
     switch (outcome.kind) {
@@ -676,6 +677,13 @@ void NotesManager::reconcileWithDisk()
         if (found == byName.cend())
             continue;
         const Note &diskNote = disk.at(found.value());
+        if (m_notes.at(i).filename != diskNote.filename) {
+            // Another program changed only the letter case of the name. This
+            // file system tells names apart by case, so the note follows the
+            // file; writing under the old name would make a second file.
+            m_notes[i].filename = diskNote.filename;
+            changed = true;
+        }
         const Note note = m_notes.at(i);
         if (sameText(diskNote.content, note.content))
             continue;

@@ -1,0 +1,90 @@
+#pragma once
+
+// Shared set-up of the notes-model tests: a storage service on a temporary
+// folder of its own, and small helpers to write and read note files there.
+
+#include "notes/FileStorageService.h"
+#include "notes/NotesManager.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+struct NotesFixture {
+    QTemporaryDir base;
+    std::unique_ptr<FileStorageService> storage;
+
+    // adopted: whether the one-time readable-name adoption counts as done.
+    explicit NotesFixture(bool adopted = true)
+    {
+        if (adopted)
+            Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, true);
+        else
+            Settings::shared().remove(SettingsKeys::didAdoptReadableNames);
+        storage = std::make_unique<FileStorageService>(base.path());
+    }
+
+    QString folder() const { return storage->notesDirectory(); }
+    QString path(const QString &name) const { return folder() + QLatin1Char('/') + name; }
+    QString indexPath() const { return storage->indexFilePath(); }
+
+    // Writes a note file; a given age sets its modification time that many
+    // seconds in the past.
+    void write(const QString &name, const QByteArray &bytes, int ageSeconds = -1) const
+    {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.flush();
+        if (ageSeconds >= 0)
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                  QFileDevice::FileModificationTime));
+    }
+    QByteArray read(const QString &name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool exists(const QString &name) const { return QFileInfo::exists(path(name)); }
+    QStringList files() const
+    {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    // The file names of the index, in order; none when there is no index.
+    QStringList indexFiles() const
+    {
+        QFile f(indexPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<no index>")};
+        QStringList names;
+        for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).array())
+            names.append(v.toObject().value(QStringLiteral("file")).toString());
+        return names;
+    }
+};
+
+inline QStringList fileNames(const QList<Note> &notes)
+{
+    QStringList names;
+    for (const Note &n : notes)
+        names.append(n.filename);
+    return names;
+}
+
+inline const Note *noteNamed(const NotesManager &m, const QString &filename)
+{
+    for (const Note &n : m.notes())
+        if (n.filename == filename)
+            return &n;
+    return nullptr;
+}

@@ -1,0 +1,395 @@
+#include "NotesFixture.h"
+
+#include "platform/RecordingDesktop.h"
+#include "platform/ScriptedDialogs.h"
+
+#include <QSignalSpy>
+
+class TestNotesManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyFolderAtFirstStartCreatesOneUntitledNote();
+    void newNoteTakesFirstFreeUntitledName_data();
+    void newNoteTakesFirstFreeUntitledName();
+    void savedOrderPlacesUnorderedNotesFirstNewestFirst();
+    void adoptionGivesReadableNamesOnce();
+    void editIsWrittenAfterTheSavePauseOnly();
+    void debouncedSaveWritesEveryDirtyNote();
+    void saveFailureIsShownOncePerNoteUntilASaveSucceeds();
+    void renameFollowsTheFirstLineAfterTwoSeconds();
+    void moveNote_data();
+    void moveNote();
+    void moveNoteToEndOfLastNoteWritesNothing();
+    void trashingTheCurrentNotePicksTheEarliestOpened();
+    void trashingTheOnlyNoteCreatesANewOne();
+    void trashWithoutTrashAsksBeforeDeleting_data();
+    void trashWithoutTrashAsksBeforeDeleting();
+    void failedTrashChangesNothing();
+    void destroyingTheModelWritesPendingEdits();
+};
+
+void TestNotesManager::emptyFolderAtFirstStartCreatesOneUntitledNote()
+{
+    NotesFixture f(false);
+    QFile legacy(f.storage->legacyOrderFilePath());
+    QVERIFY(legacy.open(QIODevice::WriteOnly));
+    legacy.write("[]");
+    legacy.close();
+
+    NotesManager m(*f.storage);
+    QCOMPARE(m.notes().size(), 1);
+    const Note note = m.notes().first();
+    QCOMPARE(note.filename, QStringLiteral("Untitled.md"));
+    QVERIFY(note.content.isEmpty());
+    QVERIFY(m.currentNote());
+    QCOMPARE(m.currentNote()->id, note.id);
+    QCOMPARE(m.openNoteIDs(), QList<QUuid>{note.id});
+    QVERIFY(f.exists(QStringLiteral("Untitled.md")));
+    QCOMPARE(f.read(QStringLiteral("Untitled.md")), QByteArray());
+    QCOMPARE(f.indexFiles(), QStringList{QStringLiteral("Untitled.md")});
+    QVERIFY(Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false));
+    QVERIFY(!QFile::exists(f.storage->legacyOrderFilePath()));
+    QVERIFY(m.dirtyIDs().isEmpty());
+}
+
+void TestNotesManager::newNoteTakesFirstFreeUntitledName_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("1 and 2 taken") << QStringList{"Untitled.md", "Untitled 2.md"} << "Untitled 3.md";
+    QTest::newRow("gap at 2") << QStringList{"Untitled.md", "Untitled 3.md"} << "Untitled 2.md";
+    // Only the folder counts: a folder entry of that name takes it too.
+    QTest::newRow("other notes only") << QStringList{"Plans.md"} << "Untitled.md";
+}
+
+void TestNotesManager::newNoteTakesFirstFreeUntitledName()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    NotesFixture f;
+    for (const QString &name : present)
+        f.write(name, "text of " + name.toUtf8());
+    NotesManager m(*f.storage);
+    QSignalSpy current(&m, &NotesManager::currentNoteChanged);
+    m.createNote();
+    QCOMPARE(m.notes().first().filename, expected);
+    QCOMPARE(m.currentNote()->filename, expected);
+    QCOMPARE(current.count(), 1);
+    QVERIFY(f.exists(expected));
+    QCOMPARE(f.indexFiles().first(), expected);
+    QCOMPARE(m.openNoteIDs().last(), m.notes().first().id);
+    // Existing files are untouched.
+    for (const QString &name : present)
+        QCOMPARE(f.read(name), "text of " + name.toUtf8());
+}
+
+void TestNotesManager::savedOrderPlacesUnorderedNotesFirstNewestFirst()
+{
+    NotesFixture f;
+    f.write("old.md", "old", 300);
+    f.write("mid.md", "mid", 200);
+    f.write("new.md", "new", 100);
+    {
+        // No saved order at all: newest first.
+        NotesManager m(*f.storage);
+        QCOMPARE(fileNames(m.notes()), (QStringList{"new.md", "mid.md", "old.md"}));
+        QCOMPARE(m.currentNote()->filename, QStringLiteral("new.md"));
+        // The order is kept in the index: put "old" on top and "new" last.
+        m.moveNote(noteNamed(m, "old.md")->id, noteNamed(m, "new.md")->id);
+        m.moveNoteToEnd(noteNamed(m, "new.md")->id);
+        QCOMPARE(fileNames(m.notes()), (QStringList{"old.md", "mid.md", "new.md"}));
+    }
+    // Two new files, unknown to the saved order, come first, newest first.
+    f.write("fresh.md", "fresh", 10);
+    f.write("older.md", "older", 1000);
+    NotesManager m(*f.storage);
+    QCOMPARE(fileNames(m.notes()), (QStringList{"fresh.md", "older.md", "old.md", "mid.md", "new.md"}));
+    QCOMPARE(f.indexFiles(), fileNames(m.notes()));
+}
+
+void TestNotesManager::adoptionGivesReadableNamesOnce()
+{
+    NotesFixture f(false);
+    f.write("x.md", "Shopping list\n- milk");
+    f.write("Diary.md", "Diary\ntoday");
+    {
+        NotesManager m(*f.storage);
+        QVERIFY(noteNamed(m, "Shopping list.md"));
+        QVERIFY(noteNamed(m, "Diary.md"));
+        QCOMPARE(f.files(), (QStringList{"Diary.md", "Shopping list.md"}));
+        QVERIFY(Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false));
+    }
+    // Once done, a badly named file keeps its name.
+    f.write("y.md", "Other");
+    NotesManager m(*f.storage);
+    QVERIFY(noteNamed(m, "y.md"));
+}
+
+void TestNotesManager::editIsWrittenAfterTheSavePauseOnly()
+{
+    NotesFixture f;
+    f.write("a.md", "a");
+    NotesManager m(*f.storage);
+    m.updateContent("a1");
+    QTest::qWait(200);
+    m.updateContent("a12"); // restarts the wait
+    QTest::qWait(350);
+    QCOMPARE(f.read("a.md"), QByteArray("a")); // 550 ms after the first edit, 350 after the last
+    QVERIFY(m.dirtyIDs().contains(m.currentNote()->id));
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), QByteArray("a12"), 2000);
+    QVERIFY(m.dirtyIDs().isEmpty());
+    QCOMPARE(m.notes().first().content, QStringLiteral("a12"));
+}
+
+void TestNotesManager::debouncedSaveWritesEveryDirtyNote()
+{
+    // Editing A, then B within the pause, must not leave A's text unwritten.
+    NotesFixture f;
+    f.write("a.md", "a", 20);
+    f.write("b.md", "b", 10);
+    NotesManager m(*f.storage);
+    m.select(*noteNamed(m, "a.md"));
+    m.updateContent("a changed");
+    QTest::qWait(100);
+    m.select(*noteNamed(m, "b.md"));
+    m.updateContent("b changed");
+    QCOMPARE(m.dirtyIDs().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("b.md"), QByteArray("b changed"), 2000);
+    QCOMPARE(f.read("a.md"), QByteArray("a changed"));
+    QVERIFY(m.dirtyIDs().isEmpty());
+}
+
+void TestNotesManager::saveFailureIsShownOncePerNoteUntilASaveSucceeds()
+{
+    ScriptedDialogs dialogs;
+    NotesFixture f;
+    f.write("Ideas.md", "Ideas");
+    NotesManager m(*f.storage);
+    const QString away = f.folder() + ".away";
+
+    // The folder is gone: three failing saves show one alert.
+    QVERIFY(QDir().rename(f.folder(), away));
+    for (int i = 1; i <= 3; ++i) {
+        m.updateContent("Ideas " + QString::number(i));
+        QTRY_VERIFY_WITH_TIMEOUT(m.dirtyIDs().isEmpty(), 2000);
+    }
+    QCOMPARE(dialogs.alerts().size(), 1);
+    const AlertRequest alert = dialogs.alerts().first();
+    QCOMPARE(alert.message, QStringLiteral("Could not save \u201CIdeas 1\u201D"));
+    QVERIFY(alert.informativeText.endsWith(
+        "\n\nYour text is still in the editor. Vellomar tries again as you type."));
+    QVERIFY(alert.informativeText.size() > 70); // the error's description comes first
+    QVERIFY(alert.buttons.isEmpty());
+    QCOMPARE(m.currentNote()->content, QStringLiteral("Ideas 3")); // the text is kept
+    QCOMPARE(m.notes().size(), 1);
+
+    // Back again: the next save succeeds; the next failure alerts again.
+    QVERIFY(QDir().rename(away, f.folder()));
+    m.updateContent("Ideas 4");
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("Ideas.md"), QByteArray("Ideas 4"), 2000);
+    QCOMPARE(dialogs.alerts().size(), 1);
+    QVERIFY(QDir().rename(f.folder(), away));
+    m.updateContent("Ideas 5");
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.alerts().size(), 2, 2000);
+    QVERIFY(QDir().rename(away, f.folder()));
+}
+
+void TestNotesManager::renameFollowsTheFirstLineAfterTwoSeconds()
+{
+    NotesFixture f;
+    f.write("Untitled.md", "");
+    f.write("Plans.md", "Plans\nother note", 100);
+    NotesManager m(*f.storage);
+    m.select(*noteNamed(m, "Untitled.md"));
+    m.updateContent("Plans\nmine");
+    QTest::qWait(1000);
+    QVERIFY(f.exists("Untitled.md")); // not before the rename pause
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->filename, QStringLiteral("Plans 2.md"), 3000);
+    QCOMPARE(f.read("Plans 2.md"), QByteArray("Plans\nmine"));
+    QCOMPARE(f.read("Plans.md"), QByteArray("Plans\nother note"));
+    QVERIFY(!f.exists("Untitled.md"));
+    QCOMPARE(noteNamed(m, "Plans 2.md")->id, m.currentNote()->id);
+    QVERIFY(f.indexFiles().contains("Plans 2.md"));
+}
+
+void TestNotesManager::moveNote_data()
+{
+    // Notes listed c, b, a (newest first). Moves name notes by file stem.
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<bool>("indexWritten");
+    QTest::newRow("down before last") << "c" << "a" << QStringList{"b", "c", "a"} << true;
+    QTest::newRow("up to top") << "a" << "c" << QStringList{"a", "c", "b"} << true;
+    QTest::newRow("before the note below: same order") << "c" << "b" << QStringList{"c", "b", "a"} << true;
+    QTest::newRow("onto itself") << "b" << "b" << QStringList{"c", "b", "a"} << false;
+    QTest::newRow("unknown moved") << "x" << "a" << QStringList{"c", "b", "a"} << false;
+    QTest::newRow("unknown target") << "a" << "x" << QStringList{"c", "b", "a"} << false;
+}
+
+void TestNotesManager::moveNote()
+{
+    QFETCH(QString, moved);
+    QFETCH(QString, target);
+    QFETCH(QStringList, order);
+    QFETCH(bool, indexWritten);
+    NotesFixture f;
+    f.write("a.md", "a", 300);
+    f.write("b.md", "b", 200);
+    f.write("c.md", "c", 100);
+    NotesManager m(*f.storage);
+    auto idOf = [&](const QString &stem) {
+        const Note *n = noteNamed(m, stem + ".md");
+        return n ? n->id : QUuid::createUuid();
+    };
+    QVERIFY(QFile::remove(f.indexPath()));
+    m.moveNote(idOf(moved), idOf(target));
+    QStringList expected;
+    for (const QString &s : order)
+        expected.append(s + ".md");
+    QCOMPARE(fileNames(m.notes()), expected);
+    QCOMPARE(QFile::exists(f.indexPath()), indexWritten);
+    if (indexWritten)
+        QCOMPARE(f.indexFiles(), expected);
+}
+
+void TestNotesManager::moveNoteToEndOfLastNoteWritesNothing()
+{
+    NotesFixture f;
+    f.write("a.md", "a", 300);
+    f.write("b.md", "b", 200);
+    NotesManager m(*f.storage);
+    QVERIFY(QFile::remove(f.indexPath()));
+    m.moveNoteToEnd(noteNamed(m, "a.md")->id);
+    QVERIFY(!QFile::exists(f.indexPath()));
+    m.moveNoteToEnd(noteNamed(m, "b.md")->id);
+    QCOMPARE(fileNames(m.notes()), (QStringList{"a.md", "b.md"}));
+    QCOMPARE(f.indexFiles(), (QStringList{"a.md", "b.md"}));
+}
+
+void TestNotesManager::trashingTheCurrentNotePicksTheEarliestOpened()
+{
+    RecordingDesktop desktop;
+    NotesFixture f;
+    f.write("w.md", "w", 400);
+    f.write("x.md", "x", 300);
+    f.write("y.md", "y", 200);
+    f.write("z.md", "z", 100);
+    NotesManager m(*f.storage); // z current and opened
+    const Note w = *noteNamed(m, "w.md"), x = *noteNamed(m, "x.md"), y = *noteNamed(m, "y.md"),
+               z = *noteNamed(m, "z.md");
+
+    // Deleting a note that is not current leaves the current one.
+    m.trashNote(w);
+    QCOMPARE(m.currentNote()->id, z.id);
+    QVERIFY(!f.exists("w.md"));
+
+    m.select(x);
+    m.select(y);
+    m.select(z);
+    QCOMPARE(m.openNoteIDs(), (QList<QUuid>{z.id, x.id, y.id}));
+    m.trashNote(z);
+    QCOMPARE(m.currentNote()->id, x.id);
+    QCOMPARE(m.openNoteIDs(), (QList<QUuid>{x.id, y.id}));
+    QCOMPARE(fileNames(m.notes()), (QStringList{"y.md", "x.md"}));
+    QCOMPARE(f.indexFiles(), (QStringList{"y.md", "x.md"}));
+    QCOMPARE(desktop.trashed.size(), 2);
+}
+
+void TestNotesManager::trashingTheOnlyNoteCreatesANewOne()
+{
+    RecordingDesktop desktop;
+    NotesFixture f;
+    f.write("Only.md", "Only");
+    NotesManager m(*f.storage);
+    const QUuid only = m.notes().first().id;
+    QSignalSpy notesSpy(&m, &NotesManager::notesChanged);
+    m.trashNote(m.notes().first());
+    QCOMPARE(m.notes().size(), 1);
+    QVERIFY(m.notes().first().id != only);
+    QCOMPARE(m.notes().first().filename, QStringLiteral("Untitled.md"));
+    QCOMPARE(m.currentNote()->id, m.notes().first().id);
+    QCOMPARE(m.openNoteIDs(), QList<QUuid>{m.notes().first().id});
+    QCOMPARE(f.files(), QStringList{"Untitled.md"});
+    QCOMPARE(f.indexFiles(), QStringList{"Untitled.md"});
+    QVERIFY(notesSpy.count() >= 2); // removed, then created
+}
+
+void TestNotesManager::trashWithoutTrashAsksBeforeDeleting_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Delete") << 0 << true;
+    QTest::newRow("Cancel") << 1 << false;
+    QTest::newRow("dismissed") << -1 << false;
+}
+
+void TestNotesManager::trashWithoutTrashAsksBeforeDeleting()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, deleted);
+    RecordingDesktop desktop;
+    desktop.trashAnswer = TrashResult{TrashResult::Status::NoTrash, "This volume has no Trash."};
+    ScriptedDialogs dialogs;
+    dialogs.answerAlert(answer);
+    NotesFixture f;
+    f.write("Keep.md", "Keep", 200);
+    f.write("Gone.md", "# Gone", 100);
+    NotesManager m(*f.storage);
+    m.trashNote(*noteNamed(m, "Gone.md"));
+    QCOMPARE(dialogs.alerts().size(), 1);
+    const AlertRequest alert = dialogs.alerts().first();
+    QCOMPARE(alert.message, QStringLiteral("Delete \u201CGone\u201D permanently?"));
+    QCOMPARE(alert.informativeText, QStringLiteral("This folder has no Trash, so the note cannot be restored."));
+    QCOMPARE(alert.buttons, (QStringList{"Delete", "Cancel"}));
+    QCOMPARE(alert.destructiveButton, 0);
+    QCOMPARE(f.exists("Gone.md"), !deleted);
+    QCOMPARE(bool(noteNamed(m, "Gone.md")), !deleted);
+    QCOMPARE(m.currentNote()->filename, deleted ? QStringLiteral("Keep.md") : QStringLiteral("Gone.md"));
+}
+
+void TestNotesManager::failedTrashChangesNothing()
+{
+    RecordingDesktop desktop;
+    desktop.trashAnswer = TrashResult{TrashResult::Status::Failed, "Permission denied."};
+    ScriptedDialogs dialogs;
+    NotesFixture f;
+    f.write("Stay.md", "Stay");
+    NotesManager m(*f.storage);
+    const QList<Note> before = m.notes();
+    m.trashNote(m.notes().first());
+    QCOMPARE(dialogs.alerts().size(), 1);
+    QCOMPARE(dialogs.alerts().first().message, QStringLiteral("Could not move \u201CStay\u201D to the Trash"));
+    QCOMPARE(dialogs.alerts().first().informativeText, QStringLiteral("Permission denied."));
+    QCOMPARE(m.notes(), before);
+    QVERIFY(f.exists("Stay.md"));
+
+    // A failed permanent deletion after "Delete" changes nothing either: here
+    // a folder has taken the note's file name.
+    desktop.trashAnswer = TrashResult{TrashResult::Status::NoTrash, "No Trash."};
+    dialogs.answerAlert(0);
+    Note taken = m.notes().first();
+    taken.filename = "folder.md";
+    QVERIFY(QDir().mkpath(f.path("folder.md")));
+    m.trashNote(taken);
+    QCOMPARE(dialogs.alerts().size(), 3);
+    QCOMPARE(dialogs.alerts().at(2).message, QStringLiteral("Could not delete \u201CStay\u201D"));
+    QVERIFY(!dialogs.alerts().at(2).informativeText.isEmpty());
+    QCOMPARE(m.notes(), before);
+    QVERIFY(QFileInfo(f.path("folder.md")).isDir());
+}
+
+void TestNotesManager::destroyingTheModelWritesPendingEdits()
+{
+    NotesFixture f;
+    f.write("a.md", "a");
+    {
+        NotesManager m(*f.storage);
+        m.updateContent("typed just before closing");
+    }
+    QCOMPARE(f.read("a.md"), QByteArray("typed just before closing"));
+}
+
+QTEST_MAIN(TestNotesManager)
+#include "tst_notesmanager.moc"
