@@ -1,0 +1,382 @@
+#include "NotesFixture.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "platform/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+QString today()
+{
+    return QDate::currentDate().toString(Qt::ISODate);
+}
+
+// Replaces a file the way editors and sync clients do: write a temporary
+// file beside it, then rename it over the original.
+void replaceAtomically(const QString &path, const QByteArray &bytes)
+{
+    const QString temp = path + ".tmp~";
+    QFile f(temp);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QVERIFY(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+void writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void becomeActive()
+{
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+}
+} // namespace
+
+class TestNotesReconcile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void outsideWritesReachACleanNote_data();
+    void outsideWritesReachACleanNote();
+    void ownSaveCausesNoFurtherWrite();
+    void clashWithUnsavedEditMakesDatedConflictCopies();
+    void deletedFileRemovesCleanNoteButNotDirtyOne();
+    void newFilesAppearOnTopNewestFirst();
+    void renamesOutside();
+    void activationMergesAtOnce();
+    void activationDoesNothingWhileFolderIsMissing();
+    void folderChangeReloadsUnderNewNames();
+    void folderChangeToEmptyFolderCreatesUntitled();
+
+    // Sound behaviour where the design left gaps.
+    void saveNeverOverwritesAnOutsideChange();
+    void flushKeepsAnOutsideChangeToo();
+    void unlistableFolderIsNeverTakenAsEmpty();
+    void quittingWritesPendingEdits();
+};
+
+void TestNotesReconcile::outsideWritesReachACleanNote_data()
+{
+    QTest::addColumn<bool>("atomic");
+    QTest::newRow("in place") << false;
+    QTest::newRow("replace by rename") << true;
+}
+
+void TestNotesReconcile::outsideWritesReachACleanNote()
+{
+    QFETCH(bool, atomic);
+    NotesFixture f;
+    f.write("Ideas.md", "first", 100);
+    NotesManager m(*f.storage);
+    QVERIFY(m.isWatchingFolder());
+    QSignalSpy current(&m, &NotesManager::currentNoteChanged);
+    if (atomic)
+        replaceAtomically(f.path("Ideas.md"), "from elsewhere");
+    else
+        writeInPlace(f.path("Ideas.md"), "from elsewhere");
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content, QStringLiteral("from elsewhere"), 3000);
+    QCOMPARE(m.notes().first().content, QStringLiteral("from elsewhere"));
+    QCOMPARE(m.currentNote()->modifiedAt, QFileInfo(f.path("Ideas.md")).lastModified());
+    QVERIFY(current.count() >= 1);
+    QCOMPARE(f.files(), QStringList{"Ideas.md"});
+}
+
+void TestNotesReconcile::ownSaveCausesNoFurtherWrite()
+{
+    NotesFixture f;
+    f.write("a.md", "a");
+    NotesManager m(*f.storage);
+    QSignalSpy notes(&m, &NotesManager::notesChanged);
+    m.updateContent("a, edited");
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), QByteArray("a, edited"), 2000);
+    const int afterSave = notes.count();
+    QVERIFY(QFile::remove(f.indexPath()));
+    QTest::qWait(NotesManager::reconcileDelayMs + 300);
+    QVERIFY(!QFile::exists(f.indexPath())); // the pass found nothing to write
+    QCOMPARE(notes.count(), afterSave);
+}
+
+void TestNotesReconcile::clashWithUnsavedEditMakesDatedConflictCopies()
+{
+    NotesFixture f;
+    f.write("Ideas.md", "Ideas", 100);
+    NotesManager m(*f.storage);
+    const QUuid id = m.currentNote()->id;
+    const QString first = "Ideas (conflict " + today() + ").md";
+    const QString second = "Ideas (conflict " + today() + ") 2.md";
+
+    m.updateContent("Ideas, my unsaved words");
+    writeInPlace(f.path("Ideas.md"), "Ideas, their words");
+    m.reconcileWithDisk();
+    QCOMPARE(fileNames(m.notes()), (QStringList{first, "Ideas.md"}));
+    QCOMPARE(f.read(first), QByteArray("Ideas, my unsaved words"));
+    QCOMPARE(m.notes().at(0).content, QStringLiteral("Ideas, my unsaved words"));
+    QCOMPARE(m.notes().at(1).id, id);
+    QCOMPARE(m.currentNote()->id, id);
+    QCOMPARE(m.currentNote()->content, QStringLiteral("Ideas, their words"));
+    QVERIFY(m.dirtyIDs().isEmpty());
+    QCOMPARE(f.indexFiles(), (QStringList{first, "Ideas.md"}));
+
+    // A second clash the same day takes the next number.
+    m.updateContent("Ideas, mine again");
+    writeInPlace(f.path("Ideas.md"), "Ideas, theirs again");
+    m.reconcileWithDisk();
+    QCOMPARE(fileNames(m.notes()), (QStringList{first, second, "Ideas.md"}));
+    QCOMPARE(f.read(second), QByteArray("Ideas, mine again"));
+    QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, theirs again"));
+
+    // Nothing is overwritten later: the pending save finds the text on disk.
+    QTest::qWait(NotesManager::saveDelayMs + 200);
+    QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, theirs again"));
+    QCOMPARE(f.read(first), QByteArray("Ideas, my unsaved words"));
+}
+
+void TestNotesReconcile::deletedFileRemovesCleanNoteButNotDirtyOne()
+{
+    NotesFixture f;
+    f.write("clean.md", "clean", 50);
+    f.write("other.md", "other", 100);
+    f.write("dirty.md", "dirty", 200);
+    NotesManager m(*f.storage);
+    QCOMPARE(m.currentNote()->filename, QStringLiteral("clean.md"));
+    m.select(*noteNamed(m, "dirty.md"));
+    m.updateContent("dirty, edited");
+    m.select(*noteNamed(m, "clean.md"));
+
+    QVERIFY(QFile::remove(f.path("clean.md")));
+    QVERIFY(QFile::remove(f.path("dirty.md")));
+    m.reconcileWithDisk();
+    QCOMPARE(fileNames(m.notes()), (QStringList{"other.md", "dirty.md"}));
+    QCOMPARE(m.currentNote()->filename, QStringLiteral("other.md"));
+    QVERIFY(!m.openNoteIDs().contains(QUuid()));
+    QCOMPARE(m.openNoteIDs().last(), m.currentNote()->id);
+    // The debounced save writes the dirty note's file again.
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("dirty.md"), QByteArray("dirty, edited"), 2000);
+}
+
+void TestNotesReconcile::newFilesAppearOnTopNewestFirst()
+{
+    NotesFixture f;
+    f.write("mine.md", "mine", 500);
+    NotesManager m(*f.storage);
+    f.write("older.md", "older", 300);
+    f.write("newer.md", "newer", 100);
+    f.write("bad.md", "\xff\xfe not text");
+    QTRY_COMPARE_WITH_TIMEOUT(fileNames(m.notes()), (QStringList{"newer.md", "older.md", "mine.md"}), 3000);
+    QCOMPARE(m.currentNote()->filename, QStringLiteral("mine.md"));
+    QCOMPARE(f.read("bad.md"), QByteArray("\xff\xfe not text")); // refused and left alone
+}
+
+void TestNotesReconcile::renamesOutside()
+{
+    NotesFixture f;
+    f.write("Ideas.md", "Ideas", 100);
+    f.write("Plans.md", "Plans", 200);
+    NotesManager m(*f.storage);
+    const QUuid ideas = noteNamed(m, "Ideas.md")->id;
+    const QUuid plans = noteNamed(m, "Plans.md")->id;
+
+    // Letter case only: still the same note.
+    QVERIFY(QFile::rename(f.path("Ideas.md"), f.path("IDEAS.md")));
+    m.reconcileWithDisk();
+    QCOMPARE(m.notes().size(), 2);
+    QCOMPARE(m.notes().first().id, ideas);
+    // The note follows the file's new spelling, so its next save writes that
+    // file rather than a second one beside it.
+    QCOMPARE(m.currentNote()->filename, QStringLiteral("IDEAS.md"));
+    m.updateContent("Ideas, more");
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("IDEAS.md"), QByteArray("Ideas, more"), 2000);
+    QCOMPARE(f.files(), (QStringList{"IDEAS.md", "Plans.md"}));
+
+    // Another name: the clean note leaves, a new one comes in on top.
+    QVERIFY(QFile::rename(f.path("Plans.md"), f.path("Projects.md")));
+    m.reconcileWithDisk();
+    QCOMPARE(fileNames(m.notes()).first(), QStringLiteral("Projects.md"));
+    QVERIFY(!noteNamed(m, "Plans.md"));
+    QVERIFY(noteNamed(m, "Projects.md")->id != plans);
+}
+
+void TestNotesReconcile::activationMergesAtOnce()
+{
+    NotesFixture f;
+    f.write("a.md", "a");
+    NotesManager m(*f.storage);
+    writeInPlace(f.path("a.md"), "changed while away");
+    becomeActive(); // runs a pass at once, before any folder event is handled
+    QCOMPARE(m.currentNote()->content, QStringLiteral("changed while away"));
+}
+
+void TestNotesReconcile::activationDoesNothingWhileFolderIsMissing()
+{
+    NotesFixture f;
+    f.write("a.md", "a");
+    NotesManager m(*f.storage);
+    const QString folder = f.folder();
+    f.storage->setNotesFolder(folder + "/nowhere");
+    QVERIFY(f.storage->folderState().isMissing());
+    writeInPlace(folder + "/a.md", "changed");
+    QFile::remove(f.indexPath());
+    becomeActive();
+    QCOMPARE(m.currentNote()->content, QStringLiteral("a"));
+    QVERIFY(!QFile::exists(f.indexPath()));
+}
+
+void TestNotesReconcile::folderChangeReloadsUnderNewNames()
+{
+    NotesFixture f;
+    f.write("a.md", "note a", 100);
+    f.write("b.md", "note b", 200);
+    NotesManager m(*f.storage);
+    const QUuid a = noteNamed(m, "a.md")->id, b = noteNamed(m, "b.md")->id;
+    m.select(*noteNamed(m, "b.md"));
+    m.updateContent("note b, edited");
+
+    QTemporaryDir other;
+    QFile::copy(f.path("a.md"), other.filePath("a.md"));
+    const QByteArray otherA = "a different a";
+    { QFile x(other.filePath("a.md")); QVERIFY(x.open(QIODevice::WriteOnly)); x.write(otherA); }
+
+    // What the change-of-folder flow does, with the copies already made.
+    NotificationCenter::shared().post(Notifications::willChangeNotesFolder);
+    QCOMPARE(f.read("b.md"), QByteArray("note b, edited")); // flushed into the old folder
+    QVERIFY(m.dirtyIDs().isEmpty());
+    QVERIFY(QFile::copy(f.path("a.md"), other.filePath("a 2.md")));
+    QVERIFY(QFile::copy(f.path("b.md"), other.filePath("b.md")));
+    f.storage->setNotesFolder(other.path());
+    QVariantMap renamed{{"a.md", QStringLiteral("a 2.md")}};
+    NotificationCenter::shared().post(Notifications::notesFolderChanged, {{Notifications::renamedKey, renamed}});
+
+    QCOMPARE(m.notes().size(), 3);
+    const Note *movedA = noteNamed(m, "a 2.md");
+    QVERIFY(movedA);
+    QCOMPARE(movedA->id, a);
+    QCOMPARE(noteNamed(m, "b.md")->id, b);
+    QVERIFY(noteNamed(m, "a.md")->id != a);
+    QCOMPARE(m.currentNote()->id, b);
+    QCOMPARE(m.openNoteIDs(), QList<QUuid>{b});
+    // The watcher follows the new folder.
+    writeInPlace(other.filePath("b.md"), "b from elsewhere");
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content, QStringLiteral("b from elsewhere"), 3000);
+}
+
+void TestNotesReconcile::folderChangeToEmptyFolderCreatesUntitled()
+{
+    NotesFixture f;
+    f.write("a.md", "a");
+    NotesManager m(*f.storage);
+    QTemporaryDir empty;
+    f.storage->setNotesFolder(empty.path());
+    // A user info value of the wrong kind counts as an empty map.
+    NotificationCenter::shared().post(Notifications::notesFolderChanged, {{Notifications::renamedKey, 42}});
+    QCOMPARE(fileNames(m.notes()), QStringList{"Untitled.md"});
+    QCOMPARE(m.currentNote()->id, m.notes().first().id);
+    QCOMPARE(m.openNoteIDs(), QList<QUuid>{m.notes().first().id});
+    QVERIFY(QFile::exists(empty.filePath("Untitled.md")));
+}
+
+void TestNotesReconcile::saveNeverOverwritesAnOutsideChange()
+{
+    // The other program writes through a second link to the file, so the
+    // folder sees no event and no pass runs: only the save can notice.
+    NotesFixture f;
+    f.write("Ideas.md", "Ideas", 100);
+    QTemporaryDir elsewhere;
+    const QString link = elsewhere.filePath("link.md");
+    QVERIFY(::link(QFile::encodeName(f.path("Ideas.md")).constData(), QFile::encodeName(link).constData()) == 0);
+    NotesManager m(*f.storage);
+    const QUuid id = m.currentNote()->id;
+
+    m.updateContent("Ideas, typed here");
+    writeInPlace(link, "Ideas, synced from another machine");
+    const QString copy = "Ideas (conflict " + today() + ").md";
+    QTRY_VERIFY_WITH_TIMEOUT(f.exists(copy), 2000);
+    QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, synced from another machine"));
+    QCOMPARE(f.read(copy), QByteArray("Ideas, typed here"));
+    QCOMPARE(m.currentNote()->id, id);
+    QCOMPARE(m.currentNote()->content, QStringLiteral("Ideas, synced from another machine"));
+    QCOMPARE(fileNames(m.notes()), (QStringList{copy, "Ideas.md"}));
+    QVERIFY(m.dirtyIDs().isEmpty());
+
+    // Once the model holds the file's text, saving goes on as usual.
+    m.updateContent("Ideas, synced, then edited");
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("Ideas.md"), QByteArray("Ideas, synced, then edited"), 2000);
+    QCOMPARE(f.files().size(), 2);
+}
+
+void TestNotesReconcile::flushKeepsAnOutsideChangeToo()
+{
+    NotesFixture f;
+    f.write("a.md", "a", 100);
+    NotesManager m(*f.storage);
+    m.updateContent("a, mine");
+    replaceAtomically(f.path("a.md"), "a, theirs");
+    m.flushPendingSaves(); // before any pass could see the change
+    QCOMPARE(f.read("a.md"), QByteArray("a, theirs"));
+    QCOMPARE(f.read("a (conflict " + today() + ").md"), QByteArray("a, mine"));
+    QVERIFY(m.dirtyIDs().isEmpty());
+}
+
+void TestNotesReconcile::unlistableFolderIsNeverTakenAsEmpty()
+{
+    ScriptedDialogs dialogs;
+    NotesFixture f;
+    f.write("a.md", "a", 100);
+    f.write("b.md", "b", 200);
+    NotesManager m(*f.storage);
+    const QList<Note> before = m.notes();
+    const QStringList index = f.indexFiles();
+    m.updateContent("a, typed while the folder is away");
+
+    // The folder is moved away (the same as an unplugged drive for the path).
+    const QString away = f.folder() + " moved";
+    QVERIFY(QDir().rename(f.folder(), away));
+    m.reconcileWithDisk();
+    becomeActive();
+    QTest::qWait(NotesManager::saveDelayMs + 300); // the pending save fails, the watcher fires
+    QCOMPARE(m.notes().size(), 2);
+    QCOMPARE(fileNames(m.notes()), fileNames(before));
+    QCOMPARE(m.currentNote()->content, QStringLiteral("a, typed while the folder is away"));
+    QCOMPARE(f.indexFiles(), index);
+    QCOMPARE(dialogs.alerts().size(), 1);
+    QVERIFY(dialogs.alerts().first().message.startsWith("Could not save"));
+    QVERIFY(!QDir(away).exists("Untitled.md"));
+
+    // Back in place: the next edit is written, and passes work again.
+    QVERIFY(QDir().rename(away, f.folder()));
+    m.updateContent("a, written at last");
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), QByteArray("a, written at last"), 2000);
+    becomeActive();
+    writeInPlace(f.path("b.md"), "b, outside");
+    QTRY_COMPARE_WITH_TIMEOUT(noteNamed(m, "b.md")->content, QStringLiteral("b, outside"), 3000);
+}
+
+void TestNotesReconcile::quittingWritesPendingEdits()
+{
+    NotesFixture f;
+    f.write("a.md", "a", 100);
+    f.write("b.md", "b", 200);
+    NotesManager m(*f.storage);
+    m.select(*noteNamed(m, "b.md"));
+    m.updateContent("b, last words");
+    m.select(*noteNamed(m, "a.md"));
+    m.updateContent("a, last words");
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    qApp->exec(); // emits aboutToQuit on its way out
+    QCOMPARE(f.read("a.md"), QByteArray("a, last words"));
+    QCOMPARE(f.read("b.md"), QByteArray("b, last words"));
+    QVERIFY(m.dirtyIDs().isEmpty());
+}
+
+QTEST_MAIN(TestNotesReconcile)
+#include "tst_notesreconcile.moc"
