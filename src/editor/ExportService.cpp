@@ -1,0 +1,215 @@
+#include "editor/ExportService.h"
+
+#include "editor/MarkdownRenderer.h"
+#include "notes/NoteText.h"
+#include "platform/Dialogs.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSaveFile>
+#include <QSet>
+
+namespace ExportService {
+
+namespace {
+
+// The name without its last extension: "Plan.md" → "Plan",
+// "a.b.md" → "a.b"; a leading dot alone is no extension (".md" stays).
+QString withoutExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return name;
+    return name.left(dot);
+}
+
+bool writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool writePlain(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (file.write(bytes) != bytes.size())
+        return false;
+    if (!file.flush())
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+QString Format::rawValue() const
+{
+    return m_value == Markdown ? QStringLiteral("Markdown") : QStringLiteral("PDF");
+}
+
+QString Format::contentType() const
+{
+    if (m_value == Pdf)
+        return QStringLiteral("application/pdf");
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.md"), QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return QStringLiteral("text/plain");
+    return type.name();
+}
+
+QString Format::suffix() const
+{
+    return m_value == Markdown ? QStringLiteral("md") : QStringLiteral("pdf");
+}
+
+std::optional<Format> Format::fromRawValue(const QString &raw)
+{
+    for (Format f : allCases())
+        if (f.rawValue() == raw)
+            return f;
+    return std::nullopt;
+}
+
+QList<Format> Format::allCases()
+{
+    return {Format::Markdown, Format::Pdf};
+}
+
+void Panel::setAllowedContentTypes(const QStringList &types)
+{
+    if (types == m_allowed)
+        return;
+    m_allowed = types;
+    emit allowedContentTypesChanged();
+}
+
+FormatModel::FormatModel(QObject *parent) : QObject(parent) {}
+
+void FormatModel::setFormat(Format format)
+{
+    const bool changed = format != m_format;
+    m_format = format;
+    updatePanel();
+    if (changed)
+        emit formatChanged();
+}
+
+void FormatModel::updatePanel()
+{
+    if (m_panel)
+        m_panel->setAllowedContentTypes({m_format.contentType()});
+}
+
+bool write(const Note &note, const QString &path, Format format)
+{
+    if (format == Format::Markdown)
+        return writeAtomically(path, note.content.toUtf8());
+
+    Settings &settings = Settings::shared();
+    const QString fontName = settings.string(SettingsKeys::fontName, SettingsDefaults::fontName);
+    const double fontSize = settings.real(SettingsKeys::fontSize, SettingsDefaults::fontSize);
+    const std::optional<QByteArray> pdf = MarkdownRenderer::pdfData(note.content, fontName, fontSize);
+    if (!pdf)
+        return false;
+    return writePlain(path, *pdf);
+}
+
+void exportNote(const Note &note)
+{
+    Panel panel;
+    panel.setAllowedContentTypes({Format(Format::Markdown).contentType()});
+    FormatModel model;
+    model.setPanel(&panel);
+
+    const QList<Format> formats = Format::allCases();
+    SavePanelRequest request;
+    request.nameFieldValue = note.filename.isEmpty() ? QString() : withoutExtension(note.filename);
+    for (Format f : formats)
+        request.types.append(SaveFileType{f.rawValue(), f.suffix()});
+    request.selectedType = int(formats.indexOf(model.format()));
+    request.canCreateDirectories = true;
+    // The type switch is the format switch: each pick sets the model's
+    // format, and through it the panel's allowed type, at once.
+    request.onTypeChanged = [&](int index) {
+        if (index >= 0 && index < formats.size())
+            model.setFormat(formats.at(index));
+    };
+
+    const std::optional<SavePanelResult> result = Dialogs::current().savePanel(request);
+    if (!result || result->path.isEmpty())
+        return;
+
+    if (write(note, result->path, model.format()))
+        return;
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.message = QStringLiteral("Export Failed");
+    alert.informativeText = QStringLiteral("The note couldn't be exported to \u201C%1\u201D.")
+                                .arg(QFileInfo(result->path).fileName());
+    Dialogs::current().alert(alert);
+}
+
+void exportAllNotes(const QList<Note> &notes)
+{
+    OpenPanelRequest request;
+    request.canChooseDirectories = true;
+    request.canChooseFiles = false;
+    request.canCreateDirectories = true;
+    request.prompt = QStringLiteral("Export");
+    request.message = QStringLiteral("Choose a folder for the exported notes");
+    const std::optional<QString> chosen = Dialogs::current().openPanel(request);
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QDir folder(*chosen);
+
+    // Names already in the folder, compared without letter case like the
+    // names within the batch (several synced folders are case-insensitive,
+    // and a copy that differs only in case would be confusing anyway).
+    QSet<QString> existing;
+    for (const QString &entry :
+         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        existing.insert(NoteText::lowercased(entry));
+    auto isTakenOnDisk = [&](const QString &candidate) {
+        return existing.contains(NoteText::lowercased(candidate)) || QFileInfo::exists(folder.filePath(candidate));
+    };
+
+    QSet<QString> taken; // lower-cased names given out in this batch
+    int failures = 0;
+    for (const Note &note : notes) {
+        const QString name = note.filename.isEmpty() ? QStringLiteral("Untitled.md") : note.filename;
+        const QString base = withoutExtension(name);
+        QString candidate = name;
+        for (int counter = 2; taken.contains(NoteText::lowercased(candidate)) || isTakenOnDisk(candidate); ++counter)
+            candidate = QStringLiteral("%1 %2.md").arg(base).arg(counter);
+        // Reserved before writing, so the name stays taken even when the
+        // write fails.
+        taken.insert(NoteText::lowercased(candidate));
+        if (!writeAtomically(folder.filePath(candidate), note.content.toUtf8()))
+            ++failures;
+    }
+
+    if (failures == 0)
+        return;
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.message = QStringLiteral("Export Failed");
+    alert.informativeText = QStringLiteral("%1 of %2 notes couldn't be exported to \u201C%3\u201D.")
+                                .arg(failures)
+                                .arg(notes.size())
+                                .arg(QFileInfo(QDir::cleanPath(folder.absolutePath())).fileName());
+    Dialogs::current().alert(alert);
+}
+
+} // namespace ExportService
