@@ -113,7 +113,10 @@ LocateFolderView::LocateFolderView(const QString &missing, FileStorageService &s
     m_explanation->setWordWrap(true);
     m_explanation->setAlignment(Qt::AlignCenter);
     m_explanation->setTextFormat(Qt::PlainText);
-    m_explanation->setMaximumWidth(380);
+    // At most 380 wide: a fixed width lets the wrapped text take the height
+    // it needs.
+    const int oneLine = QFontMetrics(calloutFont).horizontalAdvance(m_explanation->text()) + 8;
+    m_explanation->setFixedWidth(qMin(380, oneLine));
     stack->addWidget(m_explanation, 0, Qt::AlignHCenter);
 
     auto *row = new QHBoxLayout;
