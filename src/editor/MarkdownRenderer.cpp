@@ -237,15 +237,29 @@ ParsedParagraph parseParagraph(const QString &paragraph)
             claimed[size_t(i)] = 1;
     };
 
-    {
+    // Every inline pattern needs one literal character; a scan whose
+    // character does not occur in the range cannot match and is skipped
+    // (most paragraphs hold no markers at all).
+    auto holds = [&](char16_t c) { return paragraph.indexOf(QChar(c), start) >= 0; };
+
+    if (holds(u'`')) {
         Scan code(Pattern::CodeSpan, paragraph);
         code.setRegion(start, length);
         while (code.next())
             claim(code.whole());
     }
 
-    const Pattern inlinePatterns[] = {Pattern::Link, Pattern::Bold, Pattern::Strikethrough, Pattern::Italic};
-    for (Pattern p : inlinePatterns) {
+    const bool hasStar = holds(u'*');
+    const struct {
+        Pattern pattern;
+        bool possible;
+    } inlineScans[] = {{Pattern::Link, holds(u'[')},
+                       {Pattern::Bold, hasStar},
+                       {Pattern::Strikethrough, holds(u'~')},
+                       {Pattern::Italic, hasStar}};
+    for (const auto &[p, possible] : inlineScans) {
+        if (!possible)
+            continue;
         Scan scan(p, paragraph);
         scan.setRegion(start, length);
         while (scan.next()) {
