@@ -2,6 +2,7 @@
 #include "platform/DesktopDialogs.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemDesktop.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -17,6 +18,10 @@ int main(int argc, char *argv[])
     Dialogs::setCurrent(&dialogs);
     SystemDesktop desktop;
     Desktop::setCurrent(&desktop);
+
+    // A session that ends (SIGTERM) quits through the normal path, which
+    // writes every pending edit.
+    TerminationSignals termination;
 
     VellomarApp app;
     const int code = app.run();

@@ -163,16 +163,35 @@ QMainWindow *VellomarApp::mainWindow()
     auto *content = new ContentView(window);
     window->setCentralWidget(content);
     installMenus(window->menuBar());
-    // A new window opens large, as on the desktops this design comes from;
+    // The frame the user left the window with, as the desktop's own window
+    // restoration would give it. Without one, a new window opens large and
     // the first-launch sizing of the window set-up brings it to 860 × 940.
-    if (QScreen *screen = QApplication::primaryScreen()) {
+    const QByteArray frame =
+        QByteArray::fromBase64(Settings::shared().string(mainWindowFrameKey()).toLatin1());
+    if (!frame.isEmpty() && window->restoreGeometry(frame)) {
+        // restored
+    } else if (QScreen *screen = QApplication::primaryScreen()) {
         const QSize available = screen->availableGeometry().size();
         window->resize(available.width() * 85 / 100, available.height() * 85 / 100);
     } else {
         window->resize(WindowAccessor::firstLaunchSize);
     }
+    window->installEventFilter(this);
     m_mainWindow = window;
     return window;
+}
+
+QString VellomarApp::mainWindowFrameKey()
+{
+    return QStringLiteral("mainWindowFrame");
+}
+
+bool VellomarApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mainWindow && event->type() == QEvent::Close)
+        Settings::shared().setString(mainWindowFrameKey(),
+                                     QString::fromLatin1(m_mainWindow->saveGeometry().toBase64()));
+    return QObject::eventFilter(watched, event);
 }
 
 int VellomarApp::run()

@@ -54,6 +54,9 @@ public:
     // Adds the application's menus to a window's menu bar.
     void installMenus(QMenuBar *menuBar);
 
+    // Where the main window's frame is kept between launches.
+    static QString mainWindowFrameKey();
+
     UpdaterController &updaterController() { return *m_updaterController; }
     CheckForUpdatesViewModel *checkForUpdates();
     const HelpCommands &helpCommands() const { return m_help; }
@@ -63,6 +66,9 @@ public:
     static QPalette lightPalette();
     static QPalette darkPalette();
     QPalette systemPalette() const { return m_systemPalette; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *makeSettingsContent();
