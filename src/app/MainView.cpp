@@ -1,5 +1,6 @@
 #include "app/MainView.h"
 
+#include "editor/ExportService.h"
 #include "notes/NotesManager.h"
 #include "platform/Desktop.h"
 #include "platform/Notifications.h"
@@ -272,10 +273,15 @@ void MainView::newNote()
 
 void MainView::exportCurrentNote()
 {
+    if (m_notesManager && m_notesManager->currentNote())
+        ExportService::exportNote(*m_notesManager->currentNote());
 }
 
 void MainView::exportAllNotes()
 {
+    // Every note in the model's order, whatever the sidebar shows.
+    if (m_notesManager)
+        ExportService::exportAllNotes(m_notesManager->notes());
 }
 
 void MainView::trashCurrentNote()

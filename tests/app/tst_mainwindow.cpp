@@ -213,6 +213,34 @@ private slots:
         QVERIFY(desktop.trashed.contains(fileA));
     }
 
+    void exportCommandsWriteTheCurrentNoteAndEveryNote()
+    {
+        auto window = makeWindow();
+        window->show();
+        NotesManager *model = contentOf(window.get())->mainView()->notesManager();
+        model->createNote();
+        model->updateContent(QStringLiteral("Exported\r\nwith its line endings"));
+        model->createNote();
+        model->updateContent(QStringLiteral("Second"));
+        const QString out = QDir::home().filePath(QStringLiteral("Exports"));
+        QVERIFY(QDir().mkpath(out));
+
+        ScriptedDialogs dialogs;
+        dialogs.answerSavePanel(out + QStringLiteral("/One.md"));
+        VellomarApp::postCommand(Notifications::exportNote);
+        QFile one(out + QStringLiteral("/One.md"));
+        QVERIFY(one.open(QIODevice::ReadOnly));
+        QCOMPARE(one.readAll(), QByteArray("Second"));
+
+        // Every note of the model, whatever the sidebar shows.
+        const QString all = out + QStringLiteral("/All");
+        QVERIFY(QDir().mkpath(all));
+        dialogs.answerOpenPanel(all);
+        VellomarApp::postCommand(Notifications::exportAllNotes);
+        QCOMPARE(QDir(all).entryList(QDir::Files).size(), model->notes().size());
+        QVERIFY(dialogs.alerts().isEmpty());
+    }
+
     void closingTheWindowWritesPendingEdits()
     {
         auto window = makeWindow();
