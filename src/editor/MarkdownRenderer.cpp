@@ -108,7 +108,7 @@ public:
     Scan(Pattern p, const QString &text) : m_re(matchers.get(p))
     {
         UErrorCode status = U_ZERO_ERROR;
-        uregex_setText(m_re, reinterpret_cast<const UChar *>(text.utf16()), int(text.size()), &status);
+        uregex_setText(m_re, reinterpret_cast<const UChar *>(text.constData()), int(text.size()), &status);
         m_ok = U_SUCCESS(status);
     }
     // Restricts matching to [start, limit). The bounds are anchoring and

@@ -240,6 +240,41 @@ private slots:
         QCOMPARE(hi.font().pointSizeF(), size * 1.6);
     }
 
+    void linkTargets_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("href"); // empty: refused, the link stays as typed
+        QTest::newRow("bare host") << "example.com" << "https://example.com";
+        QTest::newRow("capital scheme") << "HTTP://example.com/A" << "http://example.com/A";
+        QTest::newRow("international host and path") << QString::fromUtf16(u"http://\u00E9.de/\u00FC")
+                                                      << "http://xn--9ca.de/%C3%BC";
+        QTest::newRow("mailto") << "mailto:a@b.c" << "mailto:a@b.c";
+        QTest::newRow("ftp") << "ftp://x/y" << "";
+        QTest::newRow("host and port") << "localhost:80" << "";
+        QTest::newRow("broken escape") << "http://a/%zz" << "";
+    }
+
+    // The URL a link carries is ASCII (it goes into the PDF's link
+    // annotation as is); a refused target leaves the whole link as typed.
+    void linkTargets()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, href);
+        const QString text = QStringLiteral("[t](") + target + u')';
+        const auto doc = render(text, face, size);
+        const QTextCharFormat f = charAt(*doc, 0);
+        if (href.isEmpty()) {
+            QCOMPARE(renderedText(*doc), text + u'\n');
+            QVERIFY(!f.isAnchor());
+            return;
+        }
+        QCOMPARE(renderedText(*doc), QStringLiteral("t\n"));
+        QVERIFY(f.isAnchor());
+        QCOMPARE(f.anchorHref(), href);
+        const auto pdf = pdfData(text, face, size);
+        QVERIFY(pdf && pdf->contains("/URI (" + href.toLatin1() + ")"));
+    }
+
     void pdfPageAndMargins()
     {
         if (!havePoppler())
