@@ -1,0 +1,197 @@
+#include "editor/CenteringTextView.h"
+
+#include "editor/ColumnDocumentLayout.h"
+#include "editor/FindBar.h"
+#include "editor/MarkdownRenderer.h"
+#include "editor/TextAttributes.h"
+#include "platform/Desktop.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+CenteringTextView::CenteringTextView(QWidget *parent)
+    : QTextEdit(parent)
+{
+    auto *document = new QTextDocument(this);
+    m_layout = new ColumnDocumentLayout(document);
+    document->setDocumentLayout(m_layout);
+    document->setDocumentMargin(0);
+    document->setUndoRedoEnabled(true);
+    setDocument(document);
+    setAcceptRichText(false);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    setPalette(p);
+    m_layout->setTextInset(40, 12);
+}
+
+CenteringTextView::~CenteringTextView() = default;
+
+void CenteringTextView::updateColumnInset(qreal boundsWidth)
+{
+    const qreal inset = std::max<qreal>(40, (boundsWidth - m_columnWidth) / 2);
+    if (std::abs(inset - m_layout->horizontalInset()) > 0.5)
+        m_layout->setTextInset(inset, 12);
+}
+
+void CenteringTextView::resizeEvent(QResizeEvent *event)
+{
+    updateColumnInset(viewport()->width());
+    QTextEdit::resizeEvent(event);
+    updateFadeMask();
+}
+
+void CenteringTextView::setFadeMask(qreal top, qreal bottom)
+{
+    m_fadeTop = top;
+    m_fadeBottom = bottom;
+    if (!m_fade) {
+        m_fade = new QGraphicsOpacityEffect(this);
+        m_fade->setOpacity(1.0);
+        viewport()->setGraphicsEffect(m_fade);
+    }
+    updateFadeMask();
+}
+
+void CenteringTextView::updateFadeMask()
+{
+    if (!m_fade)
+        return;
+    // Clear at the very top, opaque from `top` down to `bottom` above the
+    // lower edge, clear again at the lower edge.
+    const qreal h = std::max<qreal>(1, viewport()->height());
+    QLinearGradient g(0, 0, 0, h);
+    const qreal t = std::min<qreal>(m_fadeTop / h, 0.5);
+    const qreal b = std::max<qreal>(1 - m_fadeBottom / h, 0.5);
+    g.setColorAt(0, QColor(0, 0, 0, 0));
+    g.setColorAt(t, QColor(0, 0, 0, 255));
+    g.setColorAt(b, QColor(0, 0, 0, 255));
+    g.setColorAt(1, QColor(0, 0, 0, 0));
+    m_fade->setOpacityMask(QBrush(g));
+}
+
+void CenteringTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (commandHandler) {
+        const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+        std::optional<Command> command;
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier)
+            command = Command::InsertNewline;
+        else if (event->key() == Qt::Key_Tab && mods == Qt::NoModifier)
+            command = Command::InsertTab;
+        else if (event->key() == Qt::Key_Tab && mods == Qt::AltModifier)
+            command = Command::InsertTabIgnoringFieldEditor;
+        else if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier)
+            command = Command::CancelOperation;
+        if (command && commandHandler(*command)) {
+            event->accept();
+            return;
+        }
+        if (command == Command::InsertTabIgnoringFieldEditor) {
+            // Not handled: Alt+Tab types nothing.
+            event->ignore();
+            return;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+bool CenteringTextView::openLinkAt(const QPointF &viewportPoint)
+{
+    const QPointF point = viewportPoint + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int index = m_layout->characterAt(point);
+    if (index < 0 || index >= document()->characterCount() - 1)
+        return false;
+    const QTextBlock block = document()->findBlock(index);
+    const int rel = index - block.position();
+    QVariant target;
+    for (const auto &range : m_layout->formatsFor(block)) {
+        if (rel >= range.start && rel < range.start + range.length && range.format.hasProperty(TextAttributes::VelloLink))
+            target = range.format.property(TextAttributes::VelloLink);
+    }
+    if (target.typeId() != QMetaType::QString)
+        return false;
+    if (const auto url = MarkdownRenderer::linkURL(target.toString()))
+        Desktop::current().openUrl(*url);
+    return true;
+}
+
+void CenteringTextView::mousePressEvent(QMouseEvent *event)
+{
+    m_swallowMouse = false;
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)
+        && openLinkAt(event->position())) {
+        // Consumed: no caret move, no selection.
+        m_swallowMouse = true;
+        event->accept();
+        return;
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void CenteringTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_swallowMouse) {
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void CenteringTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_swallowMouse) {
+        m_swallowMouse = false;
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseReleaseEvent(event);
+}
+
+void CenteringTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)
+        && openLinkAt(event->position())) {
+        m_swallowMouse = true;
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+bool CenteringTextView::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasText();
+}
+
+void CenteringTextView::insertFromMimeData(const QMimeData *source)
+{
+    // Plain text only, and no formats carried into the document.
+    if (!source->hasText())
+        return;
+    QTextCursor c = textCursor();
+    c.insertText(source->text(), QTextCharFormat());
+    setTextCursor(c);
+}
+
+void CenteringTextView::performFindPanelAction(int action)
+{
+    if (beforeFind)
+        beforeFind();
+    if (m_findBar)
+        m_findBar->perform(action);
+}

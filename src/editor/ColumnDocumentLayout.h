@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QAbstractTextDocumentLayout>
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QTextBlockUserData>
+#include <QTextCharFormat>
+#include <QTextLayout>
+
+#include <functional>
+#include <vector>
+
+// How one paragraph looks: kept beside its text as block user data and read
+// only when the paragraph is laid out and drawn. Nothing here is a document
+// format, so styling never enters the undo stack, never marks the document
+// modified and never changes a character.
+struct BlockStyle : public QTextBlockUserData {
+    QList<QTextLayout::FormatRange> formats; // paragraph-relative, sorted by start
+    qreal lineSpacing = 6;
+    qreal spaceBefore = 0;
+    qreal headIndent = 0;   // wrapped lines start this far right of the first
+    int bulletAt = -1;      // paragraph position of a typed bullet drawn as "•"
+    QFont bulletFont;
+    QColor bulletColor;
+    quint64 generation = 0; // the styling pass that produced it
+};
+
+// The editor's layout of its document: one column of paragraphs, each laid
+// out with its BlockStyle (line spacing, space before, hanging indent, the
+// formats a syntax highlighter would give it), a "•" drawn in place of a
+// styled bullet, and ghost text shown as the layout's pre-edit text, which
+// never enters the document.
+//
+// Paragraphs are laid out lazily: only those that are drawn, hit or asked
+// for get a real layout; the others carry an estimated height. A keystroke
+// therefore lays out only the paragraph it changed, whatever the size of
+// the note, and opening a long note lays out one screenful.
+class ColumnDocumentLayout : public QAbstractTextDocumentLayout
+{
+    Q_OBJECT
+public:
+    explicit ColumnDocumentLayout(QTextDocument *document);
+
+    void draw(QPainter *painter, const PaintContext &context) override;
+    int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame *frame) const override;
+    QRectF blockBoundingRect(const QTextBlock &block) const override;
+
+    // The text container's inset inside the view (horizontal on both
+    // sides, vertical above and below the text).
+    void setTextInset(qreal horizontal, qreal vertical);
+    qreal horizontalInset() const { return m_insetX; }
+    qreal verticalInset() const { return m_insetY; }
+    // Extra room above and below the text inside the scrolled area.
+    void setContentInsets(qreal top, qreal bottom);
+
+    // Called before a paragraph is laid out, so that styling can be brought
+    // up to date lazily (see needsStyle).
+    void setStyleProvider(std::function<void(const QTextBlock &)> provider) { m_styleProvider = std::move(provider); }
+    // The paragraph's style was replaced: lay it out again and repaint.
+    void styleChanged(const QTextBlock &block);
+    // Every paragraph must be styled again before it is next laid out.
+    void invalidateAll();
+
+    // Ghost text: shown after `position` (a document position), never part
+    // of the document.
+    void setGhost(int position, const QString &text, const QTextCharFormat &format);
+    void clearGhost();
+    bool hasGhost() const { return m_ghostPos >= 0; }
+
+    // The character under a point (not the nearest caret position), or -1.
+    int characterAt(const QPointF &point) const;
+    // How many paragraph layouts were computed since the last reset (for
+    // measurements: a keystroke must not grow it with the document).
+    int layoutsComputed() const { return m_layoutsComputed; }
+    void resetLayoutsComputed() { m_layoutsComputed = 0; }
+
+    // The formats a paragraph is drawn with, ghost excluded (paragraph
+    // positions). Lays the paragraph out first, so it is current.
+    QList<QTextLayout::FormatRange> formatsFor(const QTextBlock &block) const;
+
+signals:
+    // Every change the document reports to its layout: edits (before the
+    // document's contentsChanged) and the wider ranges Qt reports after a
+    // layout gave a paragraph its formats. Listeners must compare texts to
+    // find what really changed (RawTextMirror does).
+    void documentRangeChanged(int from, int charsRemoved, int charsAdded);
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    struct Geometry {
+        qreal height = 0;
+        bool laidOut = false;
+    };
+
+    qreal columnWidth() const;
+    qreal contentTop() const { return m_topInset + m_insetY; }
+    void resetAll() const;
+    void ensureLaidOut(const QTextBlock &block) const;
+    void layoutBlock(const QTextBlock &block) const;
+    qreal estimatedHeight(const QTextBlock &block) const;
+    void ensureTops() const;
+    int blockIndexAtY(qreal y) const;
+    qreal totalHeight() const;
+    void noteSizeChange() const;
+    int layoutToDocument(const QTextBlock &block, int layoutPos) const;
+    void flushFormatChange(const QTextBlock &block) const;
+
+    std::function<void(const QTextBlock &)> m_styleProvider;
+    mutable std::vector<Geometry> m_geometry;
+    mutable std::vector<qreal> m_tops; // m_tops[i]: top of paragraph i below contentTop
+    mutable int m_validTops = 0;        // m_tops[0..m_validTops] are valid
+    mutable qreal m_lastTotal = -1;
+    mutable bool m_sizeSignalQueued = false;
+    mutable int m_layoutsComputed = 0;
+    qreal m_insetX = 40;
+    qreal m_insetY = 12;
+    qreal m_topInset = 0;
+    qreal m_bottomInset = 0;
+    int m_ghostPos = -1;
+    QString m_ghostText;
+    QTextCharFormat m_ghostFormat;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "suggestions/SuggestionMode.h"
+
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class CenteringTextView;
+class DocumentTextViewCoordinator;
+class FindBar;
+class NotesManager;
+class SuggestionSource;
+struct DocumentTextView;
+
+// The editing column of a main window: the current note's text in a
+// CenteringTextView, styled as Markdown while it is typed, with the find
+// bar above it. Every edit reaches NotesManager::updateContent; a switch of
+// note, or a change of the current note made elsewhere, replaces the text
+// with the caret at the start.
+class EditorView : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Options {
+        // Whether this build can run the language model; false here, which
+        // switches suggestions off whatever "autocompleteEnabled" holds.
+        bool modelCapability;
+        // Where suggestions come from; the shared engine when null.
+        SuggestionSource *suggestionSource = nullptr;
+        Options();
+    };
+
+    explicit EditorView(NotesManager &notes, QWidget *parent = nullptr);
+    EditorView(NotesManager &notes, const Options &options, QWidget *parent = nullptr);
+    ~EditorView() override;
+
+    QString content() const { return m_content; }
+    DocumentTextViewCoordinator *coordinator() const { return m_coordinator; }
+    CenteringTextView *textView() const { return m_textView; }
+    FindBar *findBar() const { return m_findBar; }
+
+    // The on-change action of the content: hands a text that differs from
+    // the current note's to NotesManager::updateContent.
+    void contentDidChange(const QString &text);
+
+private:
+    DocumentTextView body() const;
+    void refresh();
+    void setContent(const QString &text);
+    void readSettings();
+    void currentNoteChanged();
+
+    NotesManager &m_notes;
+    Options m_options;
+    QString m_fontName;
+    double m_fontSize = 17;
+    bool m_autocompleteEnabled = true;
+    bool m_markdownRendering = true;
+    QString m_suggestionModeRaw;
+    QString m_content;
+    std::optional<QUuid> m_currentID;
+
+    DocumentTextViewCoordinator *m_coordinator = nullptr;
+    CenteringTextView *m_textView = nullptr;
+    FindBar *m_findBar = nullptr;
+};

@@ -1,0 +1,240 @@
+// The editor's plumbing: the note's raw text, the binding, display-only
+// styling and undo, list continuation, and the command keys.
+#include "EditorHarness.h"
+
+#include "editor/RawTextMirror.h"
+
+#include <QClipboard>
+#include <QTextFragment>
+
+class tst_documenttextview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rawTextSurvivesOpenTypingAndUndo_data();
+    void rawTextSurvivesOpenTypingAndUndo();
+    void pasteAndDeletionAcrossLineEndings();
+    void stylingNeverEntersTheDocument();
+    void styleKey();
+    void updateReplacesTextOnlyWhenItDiffers();
+    void continueList_data();
+    void continueList();
+    void continuationIsUndoneLikeTyping();
+    void enterWithMarkdownOffIsPlain();
+    void tabAndEscapeWithoutGhost();
+};
+
+void tst_documenttextview::rawTextSurvivesOpenTypingAndUndo_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("newline"); // what a typed line break becomes
+
+    QTest::newRow("no-break space") << u"a\u00A0b\nc\u00A0"_qs << u"\n"_qs;
+    QTest::newRow("line separator") << u"a\u2028b\nc"_qs << u"\n"_qs;
+    QTest::newRow("paragraph separators") << u"a\u2029b\u2029c"_qs << u"\n"_qs;
+    QTest::newRow("tabs") << u"\ta\tb\n\t- c\t"_qs << u"\n"_qs;
+    QTest::newRow("CRLF") << u"one\r\ntwo\r\n\r\nthree\r\n"_qs << u"\r\n"_qs;
+    QTest::newRow("CR") << u"one\rtwo\r\rthree"_qs << u"\r"_qs;
+    QTest::newRow("mixed") << u"a\r\nb\nc\rd\u2029e\r\n"_qs << u"\r\n"_qs;
+    QTest::newRow("lone CR before LF block") << u"x\r\r\ny"_qs << u"\r"_qs;
+}
+
+void tst_documenttextview::rawTextSurvivesOpenTypingAndUndo()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, newline);
+    EditorHarness h(note);
+
+    // Opening hands nothing back and holds the bytes as they are.
+    QCOMPARE(h.writes, 0);
+    QCOMPARE(h.coordinator->textWithoutGhost(), note);
+
+    // A keystroke at the start, then undo: the note's text comes back exactly.
+    h.setCaret(0);
+    h.type(u"x"_qs);
+    QCOMPARE(h.bound, u"x"_qs + note);
+    h.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(h.bound, note);
+
+    // A line break typed at the end of the first line gets the note's own
+    // line ending; the other line endings stay as they were.
+    const int firstLineEnd = h.doc()->firstBlock().length() - 1;
+    h.setCaret(firstLineEnd);
+    h.key(Qt::Key_Return);
+    QCOMPARE(h.bound, note.left(firstLineEnd) + newline + note.mid(firstLineEnd));
+    h.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(h.bound, note);
+}
+
+void tst_documenttextview::pasteAndDeletionAcrossLineEndings()
+{
+    const QString note = u"one\r\ntwo\r\nthree\r\nfour"_qs;
+    EditorHarness h(note);
+    // Delete "two\r\n" as a selection spanning a line break.
+    h.setCaret(8, 4); // document positions: "two" and its line break are 4..8
+    h.key(Qt::Key_Delete);
+    QCOMPARE(h.bound, u"one\r\nthree\r\nfour"_qs);
+    // Paste two lines in the middle of "three".
+    h.setCaret(6);
+    QApplication::clipboard()->setText(u"A\nB"_qs);
+    h.key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(h.bound, u"one\r\nthA\r\nBree\r\nfour"_qs);
+    // Backspace at the start of a line joins it to the one before.
+    h.setCaret(h.doc()->findBlockByNumber(3).position());
+    h.key(Qt::Key_Backspace);
+    QCOMPARE(h.bound, u"one\r\nthA\r\nBreefour"_qs);
+    // Undo all of it.
+    for (int i = 0; i < 3; ++i)
+        h.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(h.bound, note);
+}
+
+void tst_documenttextview::stylingNeverEntersTheDocument()
+{
+    const QString note = u"# Title\n**bold** and [link](example.com)\n- item\n- other"_qs;
+    EditorHarness h(note);
+    // Move the caret through every paragraph: each move restyles two.
+    for (QTextBlock b = h.doc()->begin(); b.isValid(); b = b.next())
+        h.setCaret(b.position());
+    h.view->grab(); // draw everything once
+    QVERIFY(!h.doc()->isUndoAvailable());
+    QVERIFY(!h.doc()->isModified());
+    QCOMPARE(h.writes, 0);
+    for (QTextBlock b = h.doc()->begin(); b.isValid(); b = b.next()) {
+        QCOMPARE(b.charFormat(), QTextCharFormat());
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            QCOMPARE(it.fragment().charFormat(), QTextCharFormat());
+    }
+    // One keystroke is one undo step; undoing it leaves nothing to undo.
+    h.setCaret(2);
+    h.type(u"x"_qs);
+    QCOMPARE(h.doc()->availableUndoSteps(), 1);
+    h.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(h.bound, note);
+    QVERIFY(!h.doc()->isUndoAvailable());
+    QCOMPARE(h.doc()->toRawText().replace(QChar::ParagraphSeparator, u'\n'), note);
+}
+
+void tst_documenttextview::styleKey()
+{
+    DocumentTextView v;
+    v.bodyFontName = u"New York"_qs;
+    v.bodyFontSize = 17;
+    v.markdownRendering = true;
+    QCOMPARE(v.styleKey(), u"New York-17.0-md:true"_qs);
+    v.bodyFontSize = 17.5;
+    v.markdownRendering = false;
+    QCOMPARE(v.styleKey(), u"New York-17.5-md:false"_qs);
+}
+
+void tst_documenttextview::updateReplacesTextOnlyWhenItDiffers()
+{
+    EditorHarness h(u"first note\nsecond line"_qs);
+    h.setCaret(8);
+    // The same text and style: nothing moves.
+    h.coordinator->update(h.host());
+    QCOMPARE(h.caret(), 8);
+    QCOMPARE(h.doc()->availableUndoSteps(), 0);
+    h.type(u"!"_qs);
+    QCOMPARE(h.writes, 1);
+    h.coordinator->update(h.host());
+    QCOMPARE(h.caret(), 9);
+    QCOMPARE(h.doc()->availableUndoSteps(), 1);
+
+    // Another note's text: replaced, caret at the start, binding untouched.
+    h.bound = u"another note"_qs;
+    h.coordinator->update(h.host());
+    QCOMPARE(h.coordinator->textWithoutGhost(), u"another note"_qs);
+    QCOMPARE(h.caret(), 0);
+    QCOMPARE(h.writes, 1);
+
+    // A new style key restyles: the body font follows the size.
+    auto host = h.host();
+    host.bodyFontSize = 30;
+    h.coordinator->update(host);
+    QCOMPARE(h.coordinator->lastFontKey(), u"New York-30.0-md:true"_qs);
+    QCOMPARE(h.format(3).font().pointSizeF(), 30.0);
+}
+
+void tst_documenttextview::continueList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret"); // -1: end of text
+    QTest::addColumn<int>("anchor"); // -1: no selection
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("expectedCaret");
+
+    QTest::newRow("bullet") << u"- item"_qs << -1 << -1 << u"- item\n- "_qs << 9;
+    QTest::newRow("indented star") << u"  * item"_qs << -1 << -1 << u"  * item\n  * "_qs << 13;
+    QTest::newRow("number 9") << u"9. nine"_qs << -1 << -1 << u"9. nine\n10. "_qs << 12;
+    QTest::newRow("bullet then tab") << u"-\titem"_qs << -1 << -1 << u"-\titem\n- "_qs << 9;
+    QTest::newRow("leading zeros") << u"007. x"_qs << -1 << -1 << u"007. x\n8. "_qs << 10;
+    QTest::newRow("too many digits next") << u"999999. x"_qs << -1 << -1 << u"999999. x\n1000000. "_qs << 19;
+    QTest::newRow("empty item ends list") << u"a\n  - "_qs << -1 << -1 << u"a\n"_qs << 2;
+    QTest::newRow("empty item, more below") << u"- a\n- \nb"_qs << 6 << -1 << u"- a\n\nb"_qs << 4;
+    QTest::newRow("split item") << u"- item"_qs << 4 << -1 << u"- it\n- em"_qs << 7;
+    QTest::newRow("caret inside marker") << u"- item"_qs << 1 << -1 << u"-\n item"_qs << 2;
+    QTest::newRow("selection") << u"- item"_qs << 4 << 2 << u"- \nem"_qs << 3;
+    QTest::newRow("not a list") << u"plain"_qs << -1 << -1 << u"plain\n"_qs << 6;
+    QTest::newRow("second line of list") << u"- a\n- b"_qs << -1 << -1 << u"- a\n- b\n- "_qs << 10;
+}
+
+void tst_documenttextview::continueList()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(int, anchor);
+    QFETCH(QString, expected);
+    QFETCH(int, expectedCaret);
+    EditorHarness h(text);
+    h.setCaret(caret < 0 ? int(text.size()) : caret, anchor);
+    h.key(Qt::Key_Return);
+    QCOMPARE(h.bound, expected);
+    QCOMPARE(h.caret(), expectedCaret);
+}
+
+void tst_documenttextview::continuationIsUndoneLikeTyping()
+{
+    EditorHarness h(u"- item"_qs);
+    h.setCaret(6);
+    h.key(Qt::Key_Return);
+    QCOMPARE(h.bound, u"- item\n- "_qs);
+    h.type(u"next"_qs);
+    QCOMPARE(h.bound, u"- item\n- next"_qs);
+    // Enter twice on an empty item: the marker goes, then undo brings it back.
+    h.key(Qt::Key_Return);
+    h.key(Qt::Key_Return);
+    QCOMPARE(h.bound, u"- item\n- next\n"_qs);
+    h.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(h.bound, u"- item\n- next\n- "_qs);
+    while (h.doc()->isUndoAvailable())
+        h.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(h.bound, u"- item"_qs);
+}
+
+void tst_documenttextview::enterWithMarkdownOffIsPlain()
+{
+    EditorHarness h(u"- item"_qs, /*markdown*/ false);
+    h.setCaret(6);
+    h.key(Qt::Key_Return);
+    QCOMPARE(h.bound, u"- item\n"_qs);
+}
+
+void tst_documenttextview::tabAndEscapeWithoutGhost()
+{
+    EditorHarness h(u"abc"_qs);
+    h.setCaret(3);
+    h.key(Qt::Key_Tab);
+    QCOMPARE(h.bound, u"abc\t"_qs);
+    QVERIFY(h.view->hasFocus());
+    h.key(Qt::Key_Escape);
+    QCOMPARE(h.bound, u"abc\t"_qs);
+    QCOMPARE(h.caret(), 4);
+    // Alt+Tab never types anything.
+    h.key(Qt::Key_Tab, Qt::AltModifier);
+    QCOMPARE(h.bound, u"abc\t"_qs);
+}
+
+QTEST_MAIN(tst_documenttextview)
+#include "tst_documenttextview.moc"
