@@ -1,0 +1,192 @@
+#include "app/FooterView.h"
+
+#include "app/DisplayNumber.h"
+#include "app/TextCounts.h"
+#include "app/Typeface.h"
+#include "app/TypefacePicker.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "suggestions/SuggestionHint.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+// The popup around the picker: a rounded panel that closes on a click
+// outside it. The click that closes it is not replayed, so a second click
+// on the footer button closes the picker instead of opening it again.
+class PickerPopup : public QWidget
+{
+public:
+    explicit PickerPopup(QWidget *parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    {
+        setAttribute(Qt::WA_NoMouseReplay);
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1);
+        m_picker = new TypefacePicker(this);
+        layout->addWidget(m_picker);
+        connect(m_picker, &TypefacePicker::dismissRequested, this, &QWidget::close);
+    }
+    TypefacePicker *picker() const { return m_picker; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        QColor rim = palette().color(QPalette::WindowText);
+        rim.setAlphaF(0.15);
+        p.setPen(rim);
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+private:
+    TypefacePicker *m_picker;
+};
+} // namespace
+
+FooterView::FooterView(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("footer"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 8, 20, 8);
+    row->setSpacing(20);
+
+    m_characters = new QLabel(this);
+    m_words = new QLabel(this);
+    m_hint = new QLabel(this);
+    m_hint->setTextFormat(Qt::PlainText);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_typefaceButton = new QPushButton(this);
+    m_typefaceButton->setFlat(true);
+    m_typefaceButton->setCursor(Qt::PointingHandCursor);
+    m_typefaceButton->setFocusPolicy(Qt::TabFocus);
+    m_typefaceButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; }"));
+    connect(m_typefaceButton, &QPushButton::clicked, this, [this] { setShowPicker(!showPicker()); });
+
+    row->addWidget(m_characters);
+    row->addWidget(m_words);
+    row->addStretch(1);
+    row->addWidget(m_hint);
+    row->addStretch(1);
+    row->addWidget(m_typefaceButton);
+
+    // The platform's caption size for the whole row.
+    QFont caption = font();
+    caption.setPointSizeF(std::max(8.0, caption.pointSizeF() - 1));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_characters, m_words, m_hint, m_typefaceButton})
+        w->setFont(caption);
+
+    m_countTimer = new QTimer(this);
+    m_countTimer->setSingleShot(true);
+    m_countTimer->setInterval(countDelayMs);
+    connect(m_countTimer, &QTimer::timeout, this, &FooterView::recount);
+
+    connect(&SuggestionHint::shared(), &SuggestionHint::textChanged, this, &FooterView::updateHint);
+    Settings::shared().observe(SettingsKeys::fontName, this, [this] { updateTypefaceButton(); });
+    Settings::shared().observe(SettingsKeys::fontSize, this, [this] { updateTypefaceButton(); });
+
+    applyColours();
+    recount();
+    updateHint();
+    updateTypefaceButton();
+}
+
+void FooterView::setText(const QString &text)
+{
+    m_text = text;
+    if (text.size() <= immediateCountLimit) {
+        m_countTimer->stop();
+        recount();
+    } else {
+        m_countPending = true;
+        m_countTimer->start();
+    }
+}
+
+void FooterView::recount()
+{
+    m_countPending = false;
+    m_characters->setText(TextCounts::charactersLabel(TextCounts::characters(m_text)));
+    m_words->setText(TextCounts::wordsLabel(TextCounts::words(m_text)));
+}
+
+void FooterView::updateHint()
+{
+    const std::optional<QString> message = SuggestionHint::shared().text();
+    m_hint->setText(message.value_or(QString()));
+    m_hint->setVisible(message.has_value());
+}
+
+QString FooterView::typefaceLabel(const QString &fontName, double fontSize)
+{
+    return Typeface::displayName(fontName) + QStringLiteral(" · ") + DisplayNumber::whole(fontSize)
+        + QStringLiteral(" pt");
+}
+
+void FooterView::updateTypefaceButton()
+{
+    const Settings &s = Settings::shared();
+    m_typefaceButton->setText(typefaceLabel(s.string(SettingsKeys::fontName, SettingsDefaults::fontName),
+                                            s.real(SettingsKeys::fontSize, SettingsDefaults::fontSize)));
+}
+
+bool FooterView::showPicker() const
+{
+    return m_popup && m_popup->isVisible();
+}
+
+TypefacePicker *FooterView::picker() const
+{
+    return m_popup ? static_cast<PickerPopup *>(m_popup.data())->picker() : nullptr;
+}
+
+void FooterView::setShowPicker(bool show)
+{
+    if (show == showPicker())
+        return;
+    if (!show) {
+        m_popup->close();
+        return;
+    }
+    auto *popup = new PickerPopup(this);
+    m_popup = popup;
+    popup->adjustSize();
+    // Above the button, its right edge on the button's, kept on the screen.
+    const QPoint buttonTopRight = m_typefaceButton->mapToGlobal(QPoint(m_typefaceButton->width(), 0));
+    QPoint topLeft(buttonTopRight.x() - popup->width(), buttonTopRight.y() - popup->height() - 6);
+    if (const QScreen *screen = m_typefaceButton->screen()) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - popup->width())));
+        topLeft.setY(std::max(topLeft.y(), area.top()));
+    }
+    popup->move(topLeft);
+    popup->show();
+}
+
+void FooterView::applyColours()
+{
+    QPalette secondary = palette();
+    secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
+    secondary.setColor(QPalette::ButtonText, palette().color(QPalette::PlaceholderText));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_characters, m_words, m_hint, m_typefaceButton})
+        w->setPalette(secondary);
+}
+
+void FooterView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,645 @@
+#include "app/SidebarView.h"
+
+#include "app/NoteRow.h"
+#include "app/RelativeTime.h"
+#include "app/SidebarSort.h"
+#include "app/Symbols.h"
+#include "notes/NotesManager.h"
+#include "platform/Notifications.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QAbstractListModel>
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+enum Role { NoteRole = Qt::UserRole + 1, IsEndZoneRole };
+
+QColor accent(const QPalette &palette)
+{
+    return palette.color(QPalette::Link);
+}
+
+// The insertion indicator: a 2 px capsule in the accent colour, inset 6 px
+// from the sides, 5 px above the edge it is laid on (in the 8 px gap).
+void paintInsertionIndicator(QPainter *p, const QRect &rowRect, const QPalette &palette)
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRectF bar(rowRect.left() + 6, rowRect.top() - 5 - 1, rowRect.width() - 12, 2);
+    QPainterPath capsule;
+    capsule.addRoundedRect(bar, 1, 1);
+    p->fillPath(capsule, accent(palette));
+    p->restore();
+}
+} // namespace
+
+// The rows: the visible notes, then the end zone while reordering is allowed.
+class SidebarListModel : public QAbstractListModel
+{
+public:
+    explicit SidebarListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_notes.size()) + (m_endZone ? 1 : 0);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const bool endZone = index.row() == m_notes.size();
+        if (role == IsEndZoneRole)
+            return endZone;
+        if (endZone)
+            return {};
+        const Note &note = m_notes.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole: return note.title();
+        case Qt::AccessibleTextRole: return note.title();
+        default: return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::ItemIsDropEnabled;
+        if (index.row() == m_notes.size())
+            return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    }
+
+    const Note *noteAt(int row) const { return row >= 0 && row < m_notes.size() ? &m_notes.at(row) : nullptr; }
+    int rowOf(const QUuid &id) const
+    {
+        for (int i = 0; i < m_notes.size(); ++i)
+            if (m_notes.at(i).id == id)
+                return i;
+        return -1;
+    }
+    const QList<Note> &notes() const { return m_notes; }
+    bool endZone() const { return m_endZone; }
+
+    // Takes the new rows; only a change of the sequence of notes or of the
+    // end zone resets the view, an edit of a note's text repaints.
+    bool set(const QList<Note> &notes, bool endZone)
+    {
+        bool sameSequence = endZone == m_endZone && notes.size() == m_notes.size();
+        for (qsizetype i = 0; sameSequence && i < notes.size(); ++i)
+            sameSequence = notes.at(i).id == m_notes.at(i).id;
+        if (sameSequence) {
+            m_notes = notes;
+            if (!m_notes.isEmpty())
+                emit dataChanged(index(0), index(int(m_notes.size()) - 1));
+            return false;
+        }
+        beginResetModel();
+        m_notes = notes;
+        m_endZone = endZone;
+        endResetModel();
+        return true;
+    }
+
+private:
+    QList<Note> m_notes;
+    bool m_endZone = false;
+};
+
+class NoteRowDelegate : public QStyledItemDelegate
+{
+public:
+    NoteRowDelegate(SidebarView *sidebar, SidebarListModel *model)
+        : QStyledItemDelegate(sidebar), m_sidebar(sidebar), m_model(model)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.data(IsEndZoneRole).toBool())
+            return {option.rect.width(), SidebarView::endZoneHeight};
+        // The gap above every row but the first is part of the row's cell.
+        return {option.rect.width(), NoteRow::height(option.font) + (index.row() > 0 ? SidebarView::rowSpacing : 0)};
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.data(IsEndZoneRole).toBool()) {
+            QRect top = option.rect.adjusted(0, SidebarView::rowSpacing, 0, 0);
+            if (m_sidebar->dropAtEnd())
+                paintInsertionIndicator(p, top, option.palette);
+            return;
+        }
+        const Note *note = m_model->noteAt(index.row());
+        if (!note)
+            return;
+        const QRect card = option.rect.adjusted(0, index.row() > 0 ? SidebarView::rowSpacing : 0, 0, 0);
+        NoteRow row;
+        row.note = *note;
+        row.title = note->title();
+        const auto current = m_sidebar->notesManager() ? m_sidebar->notesManager()->currentNote() : std::nullopt;
+        row.isSelected = current && current->id == note->id;
+        row.paint(p, card, option.palette, option.font);
+        if (m_sidebar->dropTargetID() == note->id)
+            paintInsertionIndicator(p, card, option.palette);
+    }
+
+private:
+    SidebarView *m_sidebar;
+    SidebarListModel *m_model;
+};
+
+// The list with the drag and drop rules of the sidebar.
+class SidebarListView : public QListView
+{
+public:
+    SidebarListView(SidebarView *sidebar, SidebarListModel *model) : QListView(sidebar), m_sidebar(sidebar), m_model(model)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDropIndicatorShown(false);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::MoveAction);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFrameShape(QFrame::NoFrame);
+        setMouseTracking(true);
+        setViewportMargins(0, 0, 0, 0);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    }
+
+    // Row under a point of the viewport: a note, the end zone, or nothing.
+    QModelIndex rowAt(const QPoint &pos) const { return indexAt(pos); }
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        const QModelIndex index = currentIndex().isValid() ? currentIndex() : m_pressed;
+        const Note *note = m_model->noteAt(index.row());
+        if (!note)
+            return;
+        auto *mime = new QMimeData;
+        mime->setText(m_sidebar->dragPayload(*note));
+        auto *drag = new QDrag(this);
+        drag->setMimeData(mime);
+        drag->setPixmap(dragImage(note->title()));
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+        m_sidebar->updateDropTarget(m_hovered.value_or(QUuid()), false);
+        m_sidebar->setDropAtEnd(false);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_pressed = indexAt(event->position().toPoint());
+        QListView::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        QListView::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && index.isValid() && index == m_pressed) {
+            if (const Note *note = m_model->noteAt(index.row())) {
+                if (m_sidebar->notesManager())
+                    m_sidebar->notesManager()->select(*note);
+            }
+        }
+    }
+
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        const QModelIndex index = indexAt(event->pos());
+        const Note *note = m_model->noteAt(index.row());
+        if (!note)
+            return;
+        QMenu *menu = m_sidebar->contextMenuFor(*note);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+    }
+
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (event->mimeData()->hasText())
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        hover(index);
+        if (event->mimeData()->hasText() && index.isValid())
+            event->acceptProposedAction();
+        else
+            event->ignore();
+        autoScroll(event->position().toPoint());
+    }
+
+    void dragLeaveEvent(QDragLeaveEvent *) override { hover(QModelIndex()); }
+
+    void dropEvent(QDropEvent *event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        const QStringList texts =
+            event->mimeData()->hasText() ? QStringList{event->mimeData()->text()} : QStringList{};
+        hover(QModelIndex());
+        bool accepted = false;
+        if (index.data(IsEndZoneRole).toBool()) {
+            accepted = m_sidebar->dropNoteAtEnd(texts);
+        } else if (const Note *note = m_model->noteAt(index.row())) {
+            const Note target = *note;
+            accepted = m_sidebar->dropNote(texts, target);
+        }
+        if (accepted)
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+private:
+    // One report per change of hover state, for rows and the end zone.
+    void hover(const QModelIndex &index)
+    {
+        const Note *note = m_model->noteAt(index.row());
+        const std::optional<QUuid> id = note ? std::optional<QUuid>(note->id) : std::nullopt;
+        if (id != m_hovered) {
+            if (m_hovered)
+                m_sidebar->updateDropTarget(*m_hovered, false);
+            m_hovered = id;
+            if (id)
+                m_sidebar->updateDropTarget(*id, true);
+        }
+        const bool atEnd = index.isValid() && index.data(IsEndZoneRole).toBool();
+        if (atEnd != m_sidebar->dropAtEnd())
+            m_sidebar->setDropAtEnd(atEnd);
+    }
+
+    void autoScroll(const QPoint &pos)
+    {
+        const int margin = 24;
+        QScrollBar *bar = verticalScrollBar();
+        if (pos.y() < margin)
+            bar->setValue(bar->value() - 8);
+        else if (pos.y() > viewport()->height() - margin)
+            bar->setValue(bar->value() + 8);
+    }
+
+    QPixmap dragImage(const QString &title) const
+    {
+        const QFont f = NoteRow::titleFont(font());
+        const QFontMetrics fm(f);
+        const QString text = fm.elidedText(title, Qt::ElideRight, 260);
+        const QSize size(fm.horizontalAdvance(text) + 24, fm.height() + 20);
+        const qreal dpr = devicePixelRatioF();
+        QPixmap pixmap(size * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
+        QColor fill = palette().color(QPalette::Base);
+        fill.setAlphaF(0.85);
+        p.fillPath(path, fill);
+        p.setFont(f);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(QRect(12, 10, size.width() - 24, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        return pixmap;
+    }
+
+    SidebarView *m_sidebar;
+    SidebarListModel *m_model;
+    QModelIndex m_pressed;
+    std::optional<QUuid> m_hovered;
+};
+
+SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
+    : QWidget(parent)
+    , m_notesManager(notesManager)
+{
+    setObjectName(QStringLiteral("sidebar"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header: the search box and the sort button.
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 4, 12, 0);
+    header->setSpacing(6);
+    auto *searchBox = new QWidget(this);
+    searchBox->setObjectName(QStringLiteral("searchBox"));
+    auto *searchRow = new QHBoxLayout(searchBox);
+    searchRow->setContentsMargins(8, 6, 8, 6);
+    searchRow->setSpacing(6);
+    m_searchIcon = new QLabel(searchBox);
+    m_searchIcon->setAccessibleName(QString());
+    searchRow->addWidget(m_searchIcon);
+    m_search = new QLineEdit(searchBox);
+    m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setAccessibleName(QStringLiteral("Search notes"));
+    m_search->setFrame(false);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_search->installEventFilter(this);
+    searchRow->addWidget(m_search, 1);
+    m_clear = new QToolButton(searchBox);
+    m_clear->setAutoRaise(true);
+    m_clear->setAccessibleName(QStringLiteral("Clear search"));
+    m_clear->setFocusPolicy(Qt::NoFocus);
+    m_clear->setVisible(false);
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
+    searchRow->addWidget(m_clear);
+    searchBox->installEventFilter(this);
+    header->addWidget(searchBox, 1);
+
+    m_sortButton = new QToolButton(this);
+    m_sortButton->setAutoRaise(true);
+    m_sortButton->setToolTip(QStringLiteral("Sort notes"));
+    m_sortButton->setAccessibleName(QStringLiteral("Sort notes"));
+    m_sortButton->setPopupMode(QToolButton::InstantPopup);
+    m_sortButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    m_sortMenu = new QMenu(m_sortButton);
+    m_sortMenu->addSection(QStringLiteral("Sort By"));
+    auto *group = new QActionGroup(m_sortMenu);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const SidebarSort sort : SidebarSort::allCases()) {
+        QAction *action = m_sortMenu->addAction(sort.label());
+        action->setCheckable(true);
+        action->setData(sort.rawValue());
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, raw = sort.rawValue()] { setSortRaw(raw); });
+    }
+    connect(m_sortMenu, &QMenu::aboutToShow, this, &SidebarView::updateSortMenu);
+    m_sortButton->setMenu(m_sortMenu);
+    header->addWidget(m_sortButton);
+    column->addLayout(header);
+
+    // The list.
+    m_noMatch = new QLabel(QStringLiteral("No notes match"), this);
+    m_noMatch->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_noMatch->setContentsMargins(12, 10 + 20, 12, 0);
+    m_noMatch->setVisible(false);
+    column->addWidget(m_noMatch);
+    m_model = new SidebarListModel(this);
+    m_list = new SidebarListView(this, m_model);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new NoteRowDelegate(this, m_model));
+    auto *listHolder = new QWidget(this);
+    auto *listLayout = new QVBoxLayout(listHolder);
+    listLayout->setContentsMargins(12, 10, 0, 0); // the scroll bar sits at the edge
+    listLayout->addWidget(m_list);
+    column->addWidget(listHolder, 1);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        m_clear->setVisible(!m_search->text().isEmpty());
+        refresh();
+    });
+    if (m_notesManager) {
+        connect(m_notesManager, &NotesManager::notesChanged, this, &SidebarView::refresh);
+        connect(m_notesManager, &NotesManager::currentNoteChanged, this, &SidebarView::repaintRows);
+    }
+    Settings::shared().observe(SettingsKeys::sidebarSort, this, [this] {
+        updateSortMenu();
+        refresh();
+    });
+    m_focusObserver = NotificationCenter::shared().observe(Notifications::focusNoteSearch, [this](const auto &) {
+        focusSearch();
+    });
+
+    // Relative times are drawn again as they age.
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            m_list->viewport()->update();
+    });
+    m_clock->start();
+
+    applyColours();
+    updateSortMenu();
+    refresh();
+}
+
+SidebarView::~SidebarView() = default;
+
+QListView *SidebarView::list() const
+{
+    return m_list;
+}
+
+QString SidebarView::search() const
+{
+    return m_search->text();
+}
+
+void SidebarView::setSearch(const QString &text)
+{
+    m_search->setText(text);
+}
+
+QString SidebarView::sortRaw() const
+{
+    return Settings::shared().string(SettingsKeys::sidebarSort, SettingsDefaults::sidebarSort);
+}
+
+void SidebarView::setSortRaw(const QString &raw)
+{
+    Settings::shared().setString(SettingsKeys::sidebarSort, raw);
+}
+
+QList<Note> SidebarView::visibleNotes()
+{
+    if (!m_notesManager)
+        return {};
+    return m_filter.visibleNotes(m_notesManager->notes(), search(), sortRaw());
+}
+
+bool SidebarView::canReorder() const
+{
+    return SidebarFilter::canReorder(search(), sortRaw());
+}
+
+bool SidebarView::hasEndZone() const
+{
+    return m_model->endZone();
+}
+
+void SidebarView::refresh()
+{
+    const QList<Note> notes = visibleNotes();
+    const bool reorder = canReorder();
+    const int scroll = m_list->verticalScrollBar()->value();
+    if (m_model->set(notes, reorder))
+        m_list->verticalScrollBar()->setValue(scroll);
+    m_noMatch->setVisible(notes.isEmpty() && !search().isEmpty());
+    if (!reorder) {
+        m_dropAtEnd = false;
+    }
+}
+
+void SidebarView::repaintRows()
+{
+    m_list->viewport()->update();
+}
+
+QString SidebarView::dragPayload(const Note &note) const
+{
+    return canReorder() ? note.id.toString(QUuid::WithoutBraces).toUpper() : QString();
+}
+
+bool SidebarView::dropNote(const QStringList &texts, const Note &before)
+{
+    m_dropTargetID.reset();
+    repaintRows();
+    if (!canReorder())
+        return false;
+    const std::optional<QUuid> id = SidebarFilter::droppedNoteId(texts);
+    if (!id)
+        return false;
+    if (m_notesManager)
+        m_notesManager->moveNote(*id, before.id);
+    return true;
+}
+
+bool SidebarView::dropNoteAtEnd(const QStringList &texts)
+{
+    setDropAtEnd(false);
+    const std::optional<QUuid> id = SidebarFilter::droppedNoteId(texts);
+    if (!id)
+        return false;
+    if (m_notesManager)
+        m_notesManager->moveNoteToEnd(*id);
+    return true;
+}
+
+void SidebarView::updateDropTarget(const QUuid &id, bool isTargeted)
+{
+    if (isTargeted && canReorder())
+        m_dropTargetID = id;
+    else if (m_dropTargetID == id)
+        m_dropTargetID.reset();
+    repaintRows();
+}
+
+void SidebarView::setDropAtEnd(bool hovering)
+{
+    if (m_dropAtEnd == hovering)
+        return;
+    m_dropAtEnd = hovering;
+    repaintRows();
+}
+
+void SidebarView::focusSearch()
+{
+    m_search->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool SidebarView::searchFocused() const
+{
+    return m_search->hasFocus();
+}
+
+QMenu *SidebarView::contextMenuFor(const Note &note)
+{
+    NoteRow row;
+    row.note = note;
+    row.title = note.title();
+    QPointer<NotesManager> model = m_notesManager;
+    QPointer<SidebarView> self = this;
+    row.onSelect = [model, note] {
+        if (model)
+            model->select(note);
+    };
+    row.onDelete = [model, note] {
+        if (model)
+            model->trashNote(note);
+    };
+    row.onExport = [self, note] {
+        if (self)
+            emit self->exportRequested(note);
+    };
+    return row.contextMenu(this);
+}
+
+void SidebarView::updateSortMenu()
+{
+    const QString raw = sortRaw();
+    for (QAction *action : m_sortMenu->actions()) {
+        if (action->isCheckable())
+            action->setChecked(action->data().toString() == raw);
+    }
+}
+
+bool SidebarView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
+            m_search->clear();
+            m_search->clearFocus();
+            return true;
+        }
+    }
+    if (watched->objectName() == QLatin1String("searchBox") && event->type() == QEvent::Paint) {
+        auto *box = static_cast<QWidget *>(watched);
+        QPainter p(box);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(box->rect()), 8, 8);
+        QColor fill = palette().color(QPalette::Base);
+        fill.setAlphaF(0.6);
+        p.fillPath(path, fill);
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SidebarView::paintEvent(QPaintEvent *)
+{
+    // Ultra-thin material: a light veil of the window colour over the backdrop.
+    QPainter p(this);
+    QColor veil = palette().color(QPalette::Window);
+    veil.setAlphaF(0.35);
+    p.fillRect(rect(), veil);
+}
+
+void SidebarView::applyColours()
+{
+    const QPalette pal = palette();
+    const QColor secondary = pal.color(QPalette::PlaceholderText);
+    m_searchIcon->setPixmap(Symbols::icon(QStringLiteral("magnifyingglass"), secondary, 14).pixmap(14, 14));
+    m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), secondary, 14));
+    m_sortButton->setIcon(Symbols::icon(QStringLiteral("arrow.up.arrow.down"), pal.color(QPalette::WindowText), 16));
+    QPalette secondaryPalette = pal;
+    secondaryPalette.setColor(QPalette::WindowText, secondary);
+    m_noMatch->setPalette(secondaryPalette);
+}
+
+void SidebarView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
+    QWidget::changeEvent(event);
+}

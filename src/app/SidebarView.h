@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/SidebarFilter.h"
+#include "notes/Note.h"
+#include "platform/NotificationCenter.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+#include "notes/NotesManager.h"
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QTimer;
+class QToolButton;
+class SidebarListModel;
+class SidebarListView;
+
+// The list column of a main window: a search field and a sort menu over a
+// scrolling list with one row per note. Clicking a row opens its note; a
+// row's context menu reveals, exports or trashes it; in manual order, and
+// only while the search is empty, rows can be dragged to reorder the notes.
+// The sidebar owns no notes: it reads the window's NotesManager and changes
+// it only through the model's operations. The sort order is the raw text
+// under "sidebarSort", shared by every window.
+class SidebarView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int endZoneHeight = 36;
+    static constexpr int rowSpacing = 8;
+
+    explicit SidebarView(NotesManager *notesManager, QWidget *parent = nullptr);
+    ~SidebarView() override;
+
+    NotesManager *notesManager() const { return m_notesManager; }
+
+    // The notes shown, filtered by the search and ordered by the sort.
+    QList<Note> visibleNotes();
+    bool canReorder() const;
+    QString search() const;
+    void setSearch(const QString &text);
+    QString sortRaw() const;
+    void setSortRaw(const QString &raw);
+
+    // Drops of plain texts: the first text must be a note's UUID.
+    bool dropNote(const QStringList &texts, const Note &before);
+    bool dropNoteAtEnd(const QStringList &texts);
+    // A drag entered (isTargeted) or left the row of note `id`.
+    void updateDropTarget(const QUuid &id, bool isTargeted);
+    std::optional<QUuid> dropTargetID() const { return m_dropTargetID; }
+    bool dropAtEnd() const { return m_dropAtEnd; }
+    void setDropAtEnd(bool hovering);
+    // What a drag of a row carries: its id as text while reordering is
+    // allowed, else empty text.
+    QString dragPayload(const Note &note) const;
+
+    void focusSearch();
+    bool searchFocused() const;
+
+    QLineEdit *searchField() const { return m_search; }
+    QToolButton *clearButton() const { return m_clear; }
+    QToolButton *sortButton() const { return m_sortButton; }
+    QMenu *sortMenu() const { return m_sortMenu; }
+    QLabel *noMatchLabel() const { return m_noMatch; }
+    QListView *list() const;
+    // Whether the 36 px end zone is below the last row.
+    bool hasEndZone() const;
+    // The context menu of the row of a note (the caller owns it).
+    QMenu *contextMenuFor(const Note &note);
+
+signals:
+    // "Export…" of a row's context menu.
+    void exportRequested(const Note &note);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    friend class SidebarListView;
+    void refresh();
+    void updateSortMenu();
+    void applyColours();
+    void repaintRows();
+
+    QPointer<NotesManager> m_notesManager;
+    SidebarFilter m_filter;
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_clear = nullptr;
+    QLabel *m_searchIcon = nullptr;
+    QToolButton *m_sortButton = nullptr;
+    QMenu *m_sortMenu = nullptr;
+    QLabel *m_noMatch = nullptr;
+    SidebarListView *m_list = nullptr;
+    SidebarListModel *m_model = nullptr;
+    QTimer *m_clock = nullptr;
+    std::optional<QUuid> m_dropTargetID;
+    bool m_dropAtEnd = false;
+    NotificationCenter::Token m_focusObserver;
+};
