@@ -1,5 +1,9 @@
 #include "app/MainView.h"
 
+#include "app/AIStatusIndicator.h"
+#include "app/FooterView.h"
+#include "app/GlassPill.h"
+#include "app/SidebarView.h"
 #include "editor/ExportService.h"
 #include "notes/NotesManager.h"
 #include "platform/Desktop.h"
@@ -120,7 +124,7 @@ void MainView::createModel()
 // indicator and glass pill; an empty place stays an empty widget.
 QWidget *MainView::makeSidebar()
 {
-    return new QWidget;
+    return new SidebarView(m_notesManager.get());
 }
 
 QWidget *MainView::makeEditor()
@@ -130,17 +134,26 @@ QWidget *MainView::makeEditor()
 
 QWidget *MainView::makeFooter()
 {
-    return nullptr;
+    // The footer shows the current note's text; the model announces every
+    // edit of it as a change of the current note.
+    auto *footer = new FooterView;
+    NotesManager *model = m_notesManager.get();
+    auto follow = [footer, model] {
+        footer->setText(model->currentNote() ? model->currentNote()->content : QString());
+    };
+    connect(model, &NotesManager::currentNoteChanged, footer, follow);
+    follow();
+    return footer;
 }
 
 QWidget *MainView::makeStatusIndicator()
 {
-    return nullptr;
+    return new AIStatusIndicator;
 }
 
 QWidget *MainView::makeGlassPill()
 {
-    return nullptr;
+    return new GlassPill(m_notesManager.get());
 }
 
 void MainView::replaceIn(QVBoxLayout *layout, QPointer<QWidget> &slot, QWidget *widget, int index)
@@ -191,7 +204,7 @@ void MainView::placeOverlay()
     m_overlay->adjustSize();
     const QSize size = m_overlay->sizeHint().expandedTo(QSize(0, 0));
     const QRect area = m_detailColumn->rect();
-    m_overlay->setGeometry((area.width() - size.width()) / 2, area.height() - overlayBottomSpace - size.height(),
+    m_overlay->setGeometry((area.width() - size.width() + 1) / 2, area.height() - overlayBottomSpace - size.height(),
                            size.width(), size.height());
     m_overlay->setVisible(size.width() > 0 && size.height() > 0);
     m_overlay->raise();

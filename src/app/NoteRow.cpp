@@ -2,6 +2,7 @@
 
 #include "app/RelativeTime.h"
 #include "app/Symbols.h"
+#include "editor/ExportService.h"
 #include "notes/FileStorageService.h"
 #include "platform/Desktop.h"
 
@@ -24,10 +25,8 @@ QMenu *NoteRow::contextMenu(QWidget *parent) const
     NoteRow row = *this;
     menu->addAction(Symbols::icon(QStringLiteral("folder"), ink), QStringLiteral("Reveal in Finder"),
                     [row] { row.revealInFinder(); });
-    menu->addAction(Symbols::icon(QStringLiteral("square.and.arrow.up"), ink), QStringLiteral("Export…"), [row] {
-        if (row.onExport)
-            row.onExport();
-    });
+    menu->addAction(Symbols::icon(QStringLiteral("square.and.arrow.up"), ink), QStringLiteral("Export…"),
+                    [row] { ExportService::exportNote(row.note); });
     menu->addSeparator();
     QAction *trash = menu->addAction(Symbols::icon(QStringLiteral("trash"), QColor(0xd7, 0x3a, 0x33)),
                                      QStringLiteral("Move to Trash"), [row] {

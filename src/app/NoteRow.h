@@ -30,12 +30,11 @@ public:
     bool isSelected = false;
     std::function<void()> onSelect;
     std::function<void()> onDelete;
-    // Runs "Export…" for the note.
-    std::function<void()> onExport;
 
     // Shows the note's file selected in the file manager.
     void revealInFinder() const;
-    // "Reveal in Finder", "Export…", a divider, "Move to Trash".
+    // "Reveal in Finder", "Export…" (the export service with this note), a
+    // divider, "Move to Trash".
     QMenu *contextMenu(QWidget *parent) const;
 
     static QFont titleFont(const QFont &base);

@@ -567,7 +567,6 @@ QMenu *SidebarView::contextMenuFor(const Note &note)
     row.note = note;
     row.title = note.title();
     QPointer<NotesManager> model = m_notesManager;
-    QPointer<SidebarView> self = this;
     row.onSelect = [model, note] {
         if (model)
             model->select(note);
@@ -575,10 +574,6 @@ QMenu *SidebarView::contextMenuFor(const Note &note)
     row.onDelete = [model, note] {
         if (model)
             model->trashNote(note);
-    };
-    row.onExport = [self, note] {
-        if (self)
-            emit self->exportRequested(note);
     };
     return row.contextMenu(this);
 }

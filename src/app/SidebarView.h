@@ -74,10 +74,6 @@ public:
     // The context menu of the row of a note (the caller owns it).
     QMenu *contextMenuFor(const Note &note);
 
-signals:
-    // "Export…" of a row's context menu.
-    void exportRequested(const Note &note);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -6,6 +6,7 @@
 #include "app/ContentView.h"
 #include "app/MainView.h"
 #include "notes/LocateFolderView.h"
+#include "app/SettingsView.h"
 #include "app/ShortcutsView.h"
 #include "app/UpdaterController.h"
 #include "app/WindowAccessor.h"
@@ -234,11 +235,9 @@ void VellomarApp::openWindow(const QString &identifier)
 
 QWidget *VellomarApp::makeSettingsContent()
 {
-    // The Settings view takes this place.
-    auto *placeholder = new QWidget;
-    placeholder->setObjectName(QStringLiteral("settingsContent"));
-    placeholder->setMinimumSize(420, 300);
-    return placeholder;
+    auto *settings = new SettingsView;
+    settings->setObjectName(QStringLiteral("settingsContent"));
+    return settings;
 }
 
 void VellomarApp::showAbout()
