@@ -77,5 +77,13 @@ std::optional<SavePanelResult> DesktopDialogs::savePanel(const SavePanelRequest 
     dialog.selectFile(request.nameFieldValue);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return SavePanelResult{dialog.selectedFiles().constFirst(), selected};
+    QString path = dialog.selectedFiles().constFirst();
+    // The chosen type decides the extension: "notes.md" saved as PDF becomes
+    // "notes.md.pdf", never PDF bytes under a Markdown name.
+    if (selected >= 0 && selected < request.types.size()) {
+        const QString suffix = request.types.at(selected).suffix;
+        if (!suffix.isEmpty() && !path.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+            path += QLatin1Char('.') + suffix;
+    }
+    return SavePanelResult{path, selected};
 }
