@@ -1,6 +1,7 @@
 #include "app/VellomarApp.h"
 #include "platform/DesktopDialogs.h"
 #include "platform/Dialogs.h"
+#include "platform/Settings.h"
 #include "platform/SystemDesktop.h"
 #include "platform/TerminationSignals.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char *argv[])
 
     VellomarApp app;
     const int code = app.run();
+    // Settings written on the way out (the window's frame) reach the disk.
+    Settings::shared().sync();
     Dialogs::setCurrent(nullptr);
     Desktop::setCurrent(nullptr);
     return code;

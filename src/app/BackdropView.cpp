@@ -112,9 +112,11 @@ void BackdropView::paintEvent(QPaintEvent *)
     if (m_style.glassLayer) {
         // A light sheen standing in for the glass material: brighter at the
         // top, fading towards the bottom.
+        // Half as strong over a dark background, where white shows more.
+        const int strength = background.lightness() < 128 ? 1 : 2;
         QLinearGradient sheen(area.topLeft(), area.bottomLeft());
-        sheen.setColorAt(0, QColor(255, 255, 255, 26));
-        sheen.setColorAt(1, QColor(255, 255, 255, 8));
+        sheen.setColorAt(0, QColor(255, 255, 255, 13 * strength));
+        sheen.setColorAt(1, QColor(255, 255, 255, 4 * strength));
         painter.fillRect(area, sheen);
     }
 
