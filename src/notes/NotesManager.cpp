@@ -308,8 +308,8 @@ void NotesManager::saveDebounceFired()
         if (id != named)
             order.append(id);
     for (const QUuid &id : order) {
-        if (id != named && !m_dirtyIDs.contains(id))
-            continue; // written meanwhile (a clash settled it)
+        if (!m_dirtyIDs.contains(id))
+            continue; // nothing new to write: flushed, or a clash settled it
         const int i = indexOf(id);
         if (i < 0)
             continue; // not in the list: nothing is written, it stays dirty
