@@ -268,8 +268,13 @@ void DocumentTextViewCoordinator::textDidChange()
         m_parent.text = m_mirror.text();
         m_parent.setText(m_mirror.text());
     }
-    const auto range = m_pendingEditRange;
+    auto range = m_pendingEditRange;
     const bool all = m_pendingEditAll || !range;
+    // Text that ends with a line break also starts the paragraph after it,
+    // which then holds text that was styled as part of another paragraph.
+    if (range && range->length > 0
+        && m_textView->document()->characterAt(range->end() - 1) == QChar::ParagraphSeparator)
+        ++range->length;
     m_pendingEditRange.reset();
     m_pendingEditAll = false;
     applyStyling(range.value_or(Range{}), all);
@@ -359,10 +364,10 @@ void DocumentTextViewCoordinator::applyStyling(Range range, bool all)
         const int location = std::clamp(range.location, 0, length);
         const int len = std::clamp(range.length, 0, length - location);
         const int caret = caretPosition();
+        // The paragraphs holding the range's characters (the one at the
+        // location for an empty range).
         QTextBlock block = doc->findBlock(location);
-        // Through the paragraph holding the range's end: an edit that ends
-        // with a line break touches the paragraph after it too.
-        const QTextBlock last = doc->findBlock(location + len);
+        const QTextBlock last = doc->findBlock(location + std::max(len, 1) - 1);
         while (block.isValid()) {
             styleMarkdownParagraph(block, caret);
             layout->styleChanged(block);
