@@ -70,6 +70,9 @@ public:
     void setGhost(int position, const QString &text, const QTextCharFormat &format);
     void clearGhost();
     bool hasGhost() const { return m_ghostPos >= 0; }
+    int ghostPosition() const { return m_ghostPos; }
+    QString ghostText() const { return m_ghostText; }
+    QTextCharFormat ghostFormat() const { return m_ghostFormat; }
 
     // The character under a point (not the nearest caret position), or -1.
     int characterAt(const QPointF &point) const;

@@ -1,0 +1,175 @@
+// The column text view: centring, Ctrl-click on links, the find hook, and
+// the find and replace bar.
+#include "EditorHarness.h"
+
+#include "editor/FindBar.h"
+#include "platform/RecordingDesktop.h"
+
+class tst_centeringtextview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void columnInset_data();
+    void columnInset();
+    void insetMovesOnlyBeyondHalfAPixel();
+    void ctrlClickOpensLinkWithoutMovingCaret();
+    void refusedLinkOpensNothing();
+    void hookRunsBeforeEveryFindAction();
+    void findIgnoresCaseAndWraps();
+    void replaceAndReplaceAllAreUndoable();
+    void useSelectionForFind();
+
+private:
+    QPoint pointOf(EditorHarness &h, int position)
+    {
+        QTextCursor c(h.doc());
+        c.setPosition(position);
+        const QRect r = h.view->cursorRect(c);
+        return QPoint(r.left() + 3, r.center().y());
+    }
+};
+
+void tst_centeringtextview::columnInset_data()
+{
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<qreal>("inset");
+    QTest::newRow("narrow") << 500.0 << 40.0;
+    QTest::newRow("780") << 780.0 << 40.0;
+    QTest::newRow("800") << 800.0 << 50.0;
+    QTest::newRow("1000") << 1000.0 << 150.0;
+}
+
+void tst_centeringtextview::columnInset()
+{
+    QFETCH(qreal, width);
+    QFETCH(qreal, inset);
+    CenteringTextView view;
+    QCOMPARE(view.columnWidth(), 700.0);
+    view.updateColumnInset(width);
+    QCOMPARE(view.columnLayout()->horizontalInset(), inset);
+    QCOMPARE(view.columnLayout()->verticalInset(), 12.0);
+}
+
+void tst_centeringtextview::insetMovesOnlyBeyondHalfAPixel()
+{
+    CenteringTextView view;
+    view.updateColumnInset(1000);
+    view.updateColumnInset(1001); // would be 150.5
+    QCOMPARE(view.columnLayout()->horizontalInset(), 150.0);
+    view.updateColumnInset(1002); // 151
+    QCOMPARE(view.columnLayout()->horizontalInset(), 151.0);
+    // In a shown view the text starts at the inset.
+    EditorHarness h(u"text"_qs);
+    h.window.resize(1000, 600);
+    QTRY_COMPARE(h.view->columnLayout()->horizontalInset(), qMax<qreal>(40, (h.view->viewport()->width() - 700) / 2.0));
+    QCOMPARE(h.view->cursorRect().left(), qRound(h.view->columnLayout()->horizontalInset()));
+}
+
+void tst_centeringtextview::ctrlClickOpensLinkWithoutMovingCaret()
+{
+    RecordingDesktop desktop;
+    EditorHarness h(u"see [site](example.com) now\nsecond line"_qs);
+    h.setCaret(30);
+    const QPoint onLink = pointOf(h, 6);
+    QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::ControlModifier, onLink);
+    QCOMPARE(desktop.openedUrls, QList<QUrl>{QUrl(u"https://example.com"_qs)});
+    QCOMPARE(h.caret(), 30);
+    QVERIFY(!h.view->textCursor().hasSelection());
+    // Without Ctrl the click only moves the caret.
+    QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(h, 20));
+    QCOMPARE(desktop.openedUrls.size(), 1);
+    QVERIFY(h.caret() < 28);
+}
+
+void tst_centeringtextview::refusedLinkOpensNothing()
+{
+    RecordingDesktop desktop;
+    EditorHarness h(u"see [site](javascript:alert(1)) now\nsecond"_qs);
+    h.setCaret(38);
+    QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::ControlModifier, pointOf(h, 6));
+    QVERIFY(desktop.openedUrls.isEmpty());
+}
+
+void tst_centeringtextview::hookRunsBeforeEveryFindAction()
+{
+    EditorHarness h(u"alpha beta"_qs);
+    FindBar bar(h.view);
+    h.view->setFindBar(&bar);
+    QStringList order;
+    h.view->beforeFind = [&] { order << (bar.isVisible() ? u"hook:shown"_qs : u"hook"_qs); };
+    for (int action : {CenteringTextView::ShowFindInterface, CenteringTextView::ShowReplaceInterface,
+                       CenteringTextView::NextMatch, CenteringTextView::PreviousMatch,
+                       CenteringTextView::SetSearchString})
+        h.view->performFindPanelAction(action);
+    QCOMPARE(order.size(), 5);
+    QCOMPARE(order.first(), u"hook"_qs); // before the bar appeared
+    bar.replace();
+    bar.replaceAll();
+    QCOMPARE(order.size(), 7);
+}
+
+void tst_centeringtextview::findIgnoresCaseAndWraps()
+{
+    EditorHarness h(u"Alpha beta ALPHA\ngamma alpha"_qs);
+    FindBar bar(h.view);
+    h.view->setFindBar(&bar);
+    bar.setSearchString(u"alpha"_qs);
+    h.setCaret(0);
+    const auto selection = [&] {
+        const QTextCursor c = h.view->textCursor();
+        return std::pair{c.selectionStart(), c.selectionEnd()};
+    };
+    h.view->performFindPanelAction(CenteringTextView::NextMatch);
+    QCOMPARE(selection(), std::pair(0, 5));
+    h.view->performFindPanelAction(CenteringTextView::NextMatch);
+    QCOMPARE(selection(), std::pair(11, 16));
+    h.view->performFindPanelAction(CenteringTextView::NextMatch);
+    QCOMPARE(selection(), std::pair(23, 28));
+    h.view->performFindPanelAction(CenteringTextView::NextMatch); // wraps
+    QCOMPARE(selection(), std::pair(0, 5));
+    h.view->performFindPanelAction(CenteringTextView::PreviousMatch); // wraps back
+    QCOMPARE(selection(), std::pair(23, 28));
+    bar.setCaseSensitive(true);
+    bar.setSearchString(u"ALPHA"_qs);
+    h.view->performFindPanelAction(CenteringTextView::NextMatch);
+    QCOMPARE(selection(), std::pair(11, 16));
+    bar.setSearchString(u"missing"_qs);
+    QVERIFY(!bar.findNext());
+    QCOMPARE(h.writes, 0);
+}
+
+void tst_centeringtextview::replaceAndReplaceAllAreUndoable()
+{
+    const QString text = u"alpha beta\r\nALPHA gamma alpha"_qs;
+    EditorHarness h(text);
+    FindBar bar(h.view);
+    h.view->setFindBar(&bar);
+    h.view->performFindPanelAction(CenteringTextView::ShowReplaceInterface);
+    QVERIFY(bar.replaceVisible());
+    bar.setSearchString(u"alpha"_qs);
+    bar.setReplaceString(u"omega"_qs);
+    h.setCaret(0);
+    QVERIFY(bar.replace());
+    QCOMPARE(h.bound, u"omega beta\r\nALPHA gamma alpha"_qs);
+    h.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(h.bound, text);
+
+    QCOMPARE(bar.replaceAll(), 3);
+    QCOMPARE(h.bound, u"omega beta\r\nomega gamma omega"_qs);
+    h.key(Qt::Key_Z, Qt::ControlModifier); // all of them at once
+    QCOMPARE(h.bound, text);
+}
+
+void tst_centeringtextview::useSelectionForFind()
+{
+    EditorHarness h(u"alpha beta gamma"_qs);
+    FindBar bar(h.view);
+    h.view->setFindBar(&bar);
+    h.setCaret(10, 6);
+    h.view->performFindPanelAction(CenteringTextView::SetSearchString);
+    QCOMPARE(bar.searchString(), u"beta"_qs);
+}
+
+QTEST_MAIN(tst_centeringtextview)
+#include "tst_centeringtextview.moc"
