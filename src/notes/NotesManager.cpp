@@ -345,7 +345,8 @@ bool NotesManager::save(const Note &given)
             return true;
 
         case NoteFileWriter::Outcome::Kind::Failed:
-            showSaveAlert(note, outcome.error);
+            showSaveAlert(note, QStringLiteral("The file \u201C%1\u201D couldn\u2019t be saved in the folder \u201C%2\u201D. %3.")
+                                    .arg(note.filename, QFileInfo(folder).fileName(), outcome.error));
             return false;
 
         case NoteFileWriter::Outcome::Kind::Clash:

@@ -179,7 +179,9 @@ void TestNotesManager::saveFailureIsShownOncePerNoteUntilASaveSucceeds()
     QCOMPARE(alert.message, QStringLiteral("Could not save \u201CIdeas 1\u201D"));
     QVERIFY(alert.informativeText.endsWith(
         "\n\nYour text is still in the editor. Vellomar tries again as you type."));
-    QVERIFY(alert.informativeText.size() > 70); // the error's description comes first
+    // The error's description comes first.
+    QVERIFY2(alert.informativeText.startsWith("The file \u201CIdeas.md\u201D couldn\u2019t be saved in the folder \u201CNotes\u201D. "),
+             qPrintable(alert.informativeText));
     QVERIFY(alert.buttons.isEmpty());
     QCOMPARE(m.currentNote()->content, QStringLiteral("Ideas 3")); // the text is kept
     QCOMPARE(m.notes().size(), 1);

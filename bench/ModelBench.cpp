@@ -1,0 +1,145 @@
+// The notes model on a large folder, each figure measured side by side with a
+// plain read of the same files (open, read, UTF-8 decode):
+//   model_reconcile  reconcileWithDisk() when nothing changed   (target <= 2.5)
+//   model_create     creating the model: load, saved order, index (target <= 3.0)
+//   model_update     updateContent() with every note listed: median µs
+
+#include "BenchRegistry.h"
+#include "BenchTools.h"
+
+#include "notes/FileStorageService.h"
+#include "notes/NotesManager.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+struct Folder {
+    QTemporaryDir base;
+    std::unique_ptr<FileStorageService> service;
+    qint64 rawChars = 0;
+    int count = 0;
+};
+
+// The 10,000-note folder of the storage benchmark, indexed and with the
+// readable-name adoption already done, as on every start after the first.
+std::unique_ptr<Folder> makeFolder(int count, QTextStream &out)
+{
+    auto folder = std::make_unique<Folder>();
+    if (!folder->base.isValid()) {
+        out << "cannot make a temporary folder\n";
+        return nullptr;
+    }
+    Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, true);
+    folder->service = std::make_unique<FileStorageService>(folder->base.path());
+    BenchTools::makeNotesFolder(folder->service->notesDirectory(), count, 42);
+    folder->service->writeIndex(folder->service->loadNotes());
+    folder->rawChars = BenchTools::rawReadFolder(folder->service->notesDirectory());
+    folder->count = count;
+    return folder;
+}
+
+double rawMs(const Folder &folder)
+{
+    QElapsedTimer t;
+    t.start();
+    if (BenchTools::rawReadFolder(folder.service->notesDirectory()) != folder.rawChars)
+        qFatal("raw read changed");
+    return t.nsecsElapsed() / 1e6;
+}
+
+void printRatio(QTextStream &out, const char *what, double ms, double raw, double target)
+{
+    const double ratio = raw > 0 ? ms / raw : 0;
+    out << what << QString::number(ms, 'f', 1) << " ms, raw read " << QString::number(raw, 'f', 1)
+        << " ms, ratio " << QString::number(ratio, 'f', 2) << " (target <= " << QString::number(target, 'f', 1)
+        << ") " << (ratio <= target ? "met" : "NOT met") << "\n";
+}
+
+} // namespace
+
+VELLOMAR_BENCH(model_reconcile, "reconcileWithDisk() with nothing changed vs a raw read, 10,000 notes [count]")
+{
+    const int count = args.isEmpty() ? 10000 : args.first().toInt();
+    QTextStream out(stdout);
+    auto folder = makeFolder(count, out);
+    if (!folder)
+        return 1;
+    NotesManager model(*folder->service);
+    if (model.notes().size() != count) {
+        out << "loaded " << model.notes().size() << " of " << count << " notes\n";
+        return 1;
+    }
+    QVector<double> passes, raws;
+    for (int i = 0; i < 7; ++i) {
+        QElapsedTimer t;
+        t.start();
+        model.reconcileWithDisk();
+        passes << t.nsecsElapsed() / 1e6;
+        raws << rawMs(*folder);
+    }
+    if (model.notes().size() != count)
+        return 1;
+    out << "notes: " << count << ", median of 7 runs\n";
+    printRatio(out, "reconcileWithDisk(): ", BenchTools::median(passes), BenchTools::median(raws), 2.5);
+    return 0;
+}
+
+VELLOMAR_BENCH(model_create, "creating the notes model (load, saved order, index) vs a raw read, 10,000 notes [count]")
+{
+    const int count = args.isEmpty() ? 10000 : args.first().toInt();
+    QTextStream out(stdout);
+    auto folder = makeFolder(count, out);
+    if (!folder)
+        return 1;
+    QVector<double> creations, raws;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        auto model = std::make_unique<NotesManager>(*folder->service);
+        creations << t.nsecsElapsed() / 1e6;
+        if (model->notes().size() != count)
+            return 1;
+        model.reset();
+        raws << rawMs(*folder);
+    }
+    out << "notes: " << count << ", median of 5 runs\n";
+    printRatio(out, "model creation: ", BenchTools::median(creations), BenchTools::median(raws), 3.0);
+    out << "peak RSS: " << BenchTools::peakRssKiB() << " KiB\n";
+    return 0;
+}
+
+VELLOMAR_BENCH(model_update, "updateContent() with 10,000 notes listed: median and p99 in microseconds [count]")
+{
+    const int count = args.isEmpty() ? 10000 : args.first().toInt();
+    QTextStream out(stdout);
+    auto folder = makeFolder(count, out);
+    if (!folder)
+        return 1;
+    NotesManager model(*folder->service);
+    // The current note is somewhere in the middle of the list, as the
+    // lookup by identifier walks the list.
+    model.select(model.notes().at(count / 2));
+    QString text = model.currentNote()->content;
+    QVector<double> micros;
+    for (int i = 0; i < 2000; ++i) {
+        text += QLatin1Char('a' + i % 26);
+        QElapsedTimer t;
+        t.start();
+        model.updateContent(text);
+        micros << t.nsecsElapsed() / 1e3;
+    }
+    // Nothing is written while typing; let the pending save go before the model does.
+    model.flushPendingSaves();
+    out << "notes: " << count << ", 2000 keystrokes\n";
+    out << "updateContent(): median " << QString::number(BenchTools::median(micros), 'f', 1) << " us, p99 "
+        << QString::number(BenchTools::percentile(micros, 0.99), 'f', 1) << " us\n";
+    return 0;
+}
