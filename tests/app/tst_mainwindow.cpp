@@ -564,6 +564,15 @@ private slots:
         Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("light"));
     }
 
+    void applicationIconIsCompiledIn()
+    {
+        VellomarApp app;
+        const QImage icon = QApplication::windowIcon().pixmap(64, 64).toImage();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);     // the rounded corner is clear
+        QCOMPARE(qAlpha(icon.pixel(32, 20)), 255); // the page is drawn
+    }
+
     void shortcutsWindowListsEightRows()
     {
         const auto rows = ShortcutsView::defaultRows();
