@@ -25,6 +25,13 @@ bool Updater::hasUsableFeed() const
         && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
+void Updater::setFeedUrl(const QUrl &feedUrl)
+{
+    m_feedUrl = feedUrl;
+    if (m_started && !m_reply)
+        setCanCheck(hasUsableFeed());
+}
+
 void Updater::start()
 {
     if (m_started)

@@ -32,6 +32,8 @@ public:
     ~Updater() override;
 
     QUrl feedUrl() const { return m_feedUrl; }
+    // A new feed address; whether checks are possible follows at once.
+    void setFeedUrl(const QUrl &feedUrl);
     bool hasUsableFeed() const;
 
     // True once started with a usable feed and while no check is running.

@@ -488,6 +488,13 @@ private slots:
             }
         }
 
+        // The update item follows the updater live, with the menu left as it is.
+        QAction *check = findItem(&bar, "Check for Updates…");
+        app.updaterController().updater().setFeedUrl(QUrl("https://vellomar.app/appcast.xml"));
+        QVERIFY(check->isEnabled());
+        app.updaterController().updater().setFeedUrl(QUrl());
+        QVERIFY(!check->isEnabled());
+
         // Help items open their pages; "Keyboard Shortcuts" opens one window.
         RecordingDesktop desktop;
         findItem(&bar, "Vellomar Website")->trigger();
