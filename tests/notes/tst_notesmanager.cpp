@@ -14,6 +14,7 @@ private slots:
     void newNoteTakesFirstFreeUntitledName();
     void savedOrderPlacesUnorderedNotesFirstNewestFirst();
     void adoptionGivesReadableNamesOnce();
+    void adoptionRunsAgainWhenItsLastIndexWriteFails();
     void editIsWrittenAfterTheSavePauseOnly();
     void debouncedSaveWritesEveryDirtyNote();
     void saveFailureIsShownOncePerNoteUntilASaveSucceeds();
@@ -124,6 +125,30 @@ void TestNotesManager::adoptionGivesReadableNamesOnce()
     f.write("y.md", "Other");
     NotesManager m(*f.storage);
     QVERIFY(noteNamed(m, "y.md"));
+}
+
+void TestNotesManager::adoptionRunsAgainWhenItsLastIndexWriteFails()
+{
+    NotesFixture f(false);
+    f.write("x.md", "Shopping");
+    QFile legacy(f.storage->legacyOrderFilePath());
+    QVERIFY(legacy.open(QIODevice::WriteOnly));
+    legacy.write("[]");
+    legacy.close();
+    QVERIFY(QDir().mkpath(f.indexPath())); // a folder where the index belongs: every index write fails
+    {
+        NotesManager m(*f.storage);
+        QVERIFY(noteNamed(m, "Shopping.md"));
+    }
+    QVERIFY(!Settings::shared().contains(SettingsKeys::didAdoptReadableNames));
+    QVERIFY(QFile::exists(f.storage->legacyOrderFilePath()));
+
+    QVERIFY(QDir(f.indexPath()).removeRecursively());
+    f.write("y.md", "Other");
+    NotesManager m(*f.storage);
+    QVERIFY(noteNamed(m, "Other.md")); // adopted at the next first load
+    QVERIFY(Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false));
+    QVERIFY(!QFile::exists(f.storage->legacyOrderFilePath()));
 }
 
 void TestNotesManager::editIsWrittenAfterTheSavePauseOnly()
