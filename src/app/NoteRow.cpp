@@ -75,9 +75,13 @@ void NoteRow::paint(QPainter *p, const QRect &rect, const QPalette &palette, con
     if (isSelected) {
         fill = palette.color(QPalette::Highlight);
     } else {
-        // Thin material: the base colour, mostly opaque over the backdrop.
-        fill = palette.color(QPalette::Base);
-        fill.setAlphaF(0.72);
+        // Thin material: the base colour tinted by the window colour. Drawn
+        // opaque: an item view's viewport does not always have the backdrop
+        // beneath it, and without a compositor translucent pixels show black.
+        const QColor base = palette.color(QPalette::Base);
+        const QColor window = palette.color(QPalette::Window);
+        fill = QColor::fromRgbF(base.redF() * 0.72 + window.redF() * 0.28, base.greenF() * 0.72 + window.greenF() * 0.28,
+                                base.blueF() * 0.72 + window.blueF() * 0.28);
     }
     p->fillPath(path, fill);
 

@@ -1,0 +1,320 @@
+#include "app/ContentView.h"
+#include "app/MainView.h"
+#include "app/SidebarView.h"
+#include "notes/NotesFixture.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "platform/RecordingDesktop.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+QStringList titles(const QList<Note> &notes)
+{
+    QStringList list;
+    for (const Note &n : notes)
+        list << n.title();
+    return list;
+}
+
+QString uuidText(const Note &note)
+{
+    return note.id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// A notes folder with Alpha, Beta, Gamma (in that list order).
+struct Fixture {
+    NotesFixture notes;
+    std::unique_ptr<NotesManager> manager;
+    std::unique_ptr<SidebarView> sidebar;
+
+    explicit Fixture(const QStringList &names = {"Alpha", "Beta", "Gamma"})
+    {
+        Settings::shared().remove(SettingsKeys::sidebarSort);
+        for (const QString &name : names)
+            notes.write(name + ".md", (name + "\nbody of " + name.toLower()).toUtf8());
+        manager = std::make_unique<NotesManager>(*notes.storage);
+        // Put the list in the order given, whatever the folder listing order.
+        for (const QString &name : names)
+            manager->moveNoteToEnd(find(name).id);
+        sidebar = std::make_unique<SidebarView>(manager.get());
+        sidebar->resize(260, 600);
+    }
+    Note find(const QString &title) const
+    {
+        for (const Note &n : manager->notes())
+            if (n.title() == title)
+                return n;
+        return {};
+    }
+    QStringList order() const { return titles(manager->notes()); }
+    int rows() const { return sidebar->list()->model()->rowCount(); }
+};
+} // namespace
+
+class TestSidebarView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shownInTheSidebarColumn()
+    {
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, true);
+        QMainWindow window;
+        window.setCentralWidget(new ContentView(&window));
+        window.resize(900, 700);
+        window.show();
+        QTRY_VERIFY(window.findChild<MainView *>() && window.findChild<MainView *>()->notesManager());
+        MainView *view = window.findChild<MainView *>();
+        auto *sidebar = qobject_cast<SidebarView *>(view->sidebar());
+        QVERIFY(sidebar);
+        QCOMPARE(sidebar->notesManager(), view->notesManager());
+        QVERIFY(view->sidebarColumn()->isAncestorOf(sidebar));
+        QTRY_VERIFY(sidebar->isVisible());
+    }
+
+    void headerTexts()
+    {
+        Fixture f;
+        QCOMPARE(f.sidebar->searchField()->placeholderText(), QStringLiteral("Search"));
+        QCOMPARE(f.sidebar->searchField()->accessibleName(), QStringLiteral("Search notes"));
+        QCOMPARE(f.sidebar->clearButton()->accessibleName(), QStringLiteral("Clear search"));
+        QCOMPARE(f.sidebar->sortButton()->toolTip(), QStringLiteral("Sort notes"));
+        QCOMPARE(f.sidebar->sortButton()->accessibleName(), QStringLiteral("Sort notes"));
+        QStringList items;
+        for (QAction *a : f.sidebar->sortMenu()->actions())
+            items << (a->isSeparator() ? "section:" + a->text() : a->text());
+        QCOMPARE(items, QStringList({"section:Sort By", "Manual", "Last Edited", "Title"}));
+    }
+
+    void searchShowsMatchesMessageAndEndZone()
+    {
+        Fixture f;
+        QCOMPARE(titles(f.sidebar->visibleNotes()), QStringList({"Alpha", "Beta", "Gamma"}));
+        QCOMPARE(f.rows(), 4); // three rows and the end zone
+        QVERIFY(f.sidebar->hasEndZone());
+        QVERIFY(!f.sidebar->clearButton()->isVisibleTo(f.sidebar.get()));
+
+        f.sidebar->setSearch("BODY OF BÉTA");
+        QCOMPARE(titles(f.sidebar->visibleNotes()), QStringList({"Beta"}));
+        QCOMPARE(f.rows(), 1);
+        QVERIFY(!f.sidebar->hasEndZone());
+        QVERIFY(f.sidebar->clearButton()->isVisibleTo(f.sidebar.get()));
+
+        // Only spaces: every note, but no reordering and the clear button shows.
+        f.sidebar->setSearch("   ");
+        QCOMPARE(f.rows(), 3);
+        QVERIFY(!f.sidebar->canReorder());
+        QVERIFY(!f.sidebar->hasEndZone());
+        QVERIFY(f.sidebar->clearButton()->isVisibleTo(f.sidebar.get()));
+        QVERIFY(!f.sidebar->noMatchLabel()->isVisibleTo(f.sidebar.get()));
+
+        f.sidebar->setSearch("nothing like it");
+        QCOMPARE(f.rows(), 0);
+        QVERIFY(f.sidebar->noMatchLabel()->isVisibleTo(f.sidebar.get()));
+        QCOMPARE(f.sidebar->noMatchLabel()->text(), QStringLiteral("No notes match"));
+
+        f.sidebar->clearButton()->click();
+        QCOMPARE(f.sidebar->search(), QString());
+        QCOMPARE(f.rows(), 4);
+        QVERIFY(!f.sidebar->noMatchLabel()->isVisibleTo(f.sidebar.get()));
+    }
+
+    void sortMenuFollowsTheSettingInEveryWindow()
+    {
+        Fixture f;
+        SidebarView other(f.manager.get());
+        auto checked = [](SidebarView &s) {
+            QStringList list;
+            for (QAction *a : s.sortMenu()->actions())
+                if (a->isChecked())
+                    list << a->text();
+            return list;
+        };
+        QCOMPARE(checked(*f.sidebar), QStringList{"Manual"});
+        f.sidebar->sortMenu()->actions().at(3)->trigger(); // "Title"
+        QCOMPARE(Settings::shared().string(SettingsKeys::sidebarSort), QStringLiteral("title"));
+        QCOMPARE(checked(other), QStringList{"Title"});
+        QVERIFY(!other.hasEndZone());
+
+        // An unknown stored order checks nothing, orders as manual and allows reordering.
+        Settings::shared().setString(SettingsKeys::sidebarSort, "byColour");
+        QCOMPARE(checked(*f.sidebar), QStringList{});
+        QCOMPARE(Settings::shared().string(SettingsKeys::sidebarSort), QStringLiteral("byColour"));
+        QVERIFY(f.sidebar->canReorder());
+        QVERIFY(other.hasEndZone());
+        QCOMPARE(titles(other.visibleNotes()), QStringList({"Alpha", "Beta", "Gamma"}));
+    }
+
+    void dropsOnRowsAndEndZone()
+    {
+        Fixture f;
+        const Note alpha = f.find("Alpha"), beta = f.find("Beta"), gamma = f.find("Gamma");
+        // Onto the row just below: it stays where it is; onto its own row: unchanged.
+        QVERIFY(f.sidebar->dropNote({uuidText(alpha)}, beta));
+        QVERIFY(f.sidebar->dropNote({uuidText(beta)}, beta));
+        QCOMPARE(f.order(), QStringList({"Alpha", "Beta", "Gamma"}));
+        // A dragged-in identifier moves the note like a row's own payload, in any case.
+        QVERIFY(f.sidebar->dropNote({uuidText(gamma).toLower()}, alpha));
+        QCOMPARE(f.order(), QStringList({"Gamma", "Alpha", "Beta"}));
+        QVERIFY(f.sidebar->dropNoteAtEnd({uuidText(gamma), "ignored"}));
+        QCOMPARE(f.order(), QStringList({"Alpha", "Beta", "Gamma"}));
+        // An unknown identifier is accepted and changes nothing.
+        QVERIFY(f.sidebar->dropNote({QUuid::createUuid().toString(QUuid::WithoutBraces)}, alpha));
+        QCOMPARE(f.order(), QStringList({"Alpha", "Beta", "Gamma"}));
+
+        // Other text, nothing, or an empty payload: refused everywhere.
+        for (const QStringList &texts : {QStringList{"Beta"}, QStringList{}, QStringList{""}}) {
+            QVERIFY(!f.sidebar->dropNote(texts, alpha));
+            QVERIFY(!f.sidebar->dropNoteAtEnd(texts));
+        }
+        QCOMPARE(f.order(), QStringList({"Alpha", "Beta", "Gamma"}));
+
+        // Sorted by title: rows drag empty text, and a row drop is refused
+        // even with a real identifier.
+        Settings::shared().setString(SettingsKeys::sidebarSort, "title");
+        QCOMPARE(f.sidebar->dragPayload(alpha), QString());
+        QVERIFY(!f.sidebar->dropNote({uuidText(gamma)}, alpha));
+        QCOMPARE(f.order(), QStringList({"Alpha", "Beta", "Gamma"}));
+        Settings::shared().setString(SettingsKeys::sidebarSort, "manual");
+        QCOMPARE(f.sidebar->dragPayload(alpha), uuidText(alpha));
+        f.sidebar->setSearch("a");
+        QCOMPARE(f.sidebar->dragPayload(alpha), QString());
+    }
+
+    void dropTargetSurvivesLateLeaveReports()
+    {
+        Fixture f;
+        const QUuid a = f.find("Alpha").id, b = f.find("Beta").id;
+        f.sidebar->updateDropTarget(a, true);
+        f.sidebar->updateDropTarget(b, true);
+        f.sidebar->updateDropTarget(a, false); // late leave of A
+        QCOMPARE(f.sidebar->dropTargetID(), std::optional<QUuid>(b));
+        f.sidebar->updateDropTarget(b, false);
+        f.sidebar->updateDropTarget(a, true); // leave before enter
+        QCOMPARE(f.sidebar->dropTargetID(), std::optional<QUuid>(a));
+        // A drop clears the indicator, accepted or not.
+        QVERIFY(!f.sidebar->dropNote({"junk"}, f.find("Beta")));
+        QCOMPARE(f.sidebar->dropTargetID(), std::nullopt);
+        f.sidebar->setDropAtEnd(true);
+        QVERIFY(!f.sidebar->dropNoteAtEnd({"junk"}));
+        QVERIFY(!f.sidebar->dropAtEnd());
+        // No indicator while reordering is off.
+        Settings::shared().setString(SettingsKeys::sidebarSort, "lastEdited");
+        f.sidebar->updateDropTarget(a, true);
+        QCOMPARE(f.sidebar->dropTargetID(), std::nullopt);
+        Settings::shared().remove(SettingsKeys::sidebarSort);
+    }
+
+    void dropEventsThroughTheList()
+    {
+        Fixture f;
+        f.sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.sidebar.get()));
+        QListView *list = f.sidebar->list();
+        auto drop = [&](int row, const QString &text) {
+            const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+            QMimeData mime;
+            mime.setText(text);
+            QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &enter);
+            QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &move);
+            QDropEvent dropEvent(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &dropEvent);
+            return dropEvent.isAccepted();
+        };
+        const QString gamma = uuidText(f.find("Gamma"));
+        const QString alpha = uuidText(f.find("Alpha"));
+        QVERIFY(drop(0, gamma));
+        QCOMPARE(f.order(), QStringList({"Gamma", "Alpha", "Beta"}));
+        QVERIFY(drop(3, gamma)); // the end zone
+        QCOMPARE(f.order(), QStringList({"Alpha", "Beta", "Gamma"}));
+        QVERIFY(!drop(1, "some prose"));
+        QCOMPARE(f.order(), QStringList({"Alpha", "Beta", "Gamma"}));
+        QVERIFY(drop(2, alpha));
+        QCOMPARE(f.order(), QStringList({"Beta", "Alpha", "Gamma"}));
+        QCOMPARE(f.sidebar->dropTargetID(), std::nullopt);
+    }
+
+    void clickSelectsAndHighlightFollowsTheModel()
+    {
+        Fixture f;
+        f.sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.sidebar.get()));
+        QListView *list = f.sidebar->list();
+        const QRect beta = list->visualRect(list->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, beta.bottomRight() - QPoint(4, 4));
+        QVERIFY(f.manager->currentNote());
+        QCOMPARE(f.manager->currentNote()->title(), QStringLiteral("Beta"));
+    }
+
+    void escapeAndFocusNotification()
+    {
+        Fixture f;
+        f.sidebar->show();
+        f.sidebar->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.sidebar.get()));
+        NotificationCenter::shared().post(Notifications::focusNoteSearch);
+        QTRY_VERIFY(f.sidebar->searchFocused());
+        QTest::keyClicks(f.sidebar->searchField(), "beta");
+        QCOMPARE(f.rows(), 1);
+        QTest::keyClick(f.sidebar->searchField(), Qt::Key_Escape);
+        QCOMPARE(f.sidebar->search(), QString());
+        QVERIFY(!f.sidebar->searchFocused());
+        // The clear button empties the field and leaves the focus where it is.
+        f.sidebar->focusSearch();
+        QTRY_VERIFY(f.sidebar->searchFocused());
+        QTest::keyClicks(f.sidebar->searchField(), "x");
+        f.sidebar->clearButton()->click();
+        QCOMPARE(f.sidebar->search(), QString());
+        QVERIFY(f.sidebar->searchFocused());
+    }
+
+    void contextMenu()
+    {
+        Fixture f;
+        RecordingDesktop desktop;
+        const Note beta = f.find("Beta");
+        std::unique_ptr<QMenu> menu(f.sidebar->contextMenuFor(beta));
+        QStringList items;
+        for (QAction *a : menu->actions())
+            items << (a->isSeparator() ? QStringLiteral("---") : a->text());
+        QCOMPARE(items, QStringList({"Reveal in Finder", "Export…", "---", "Move to Trash"}));
+        menu->actions().at(0)->trigger();
+        QCOMPARE(desktop.revealed,
+                 QList<QStringList>{{QDir(FileStorageService::shared().notesDirectory()).filePath(beta.filename)}});
+        desktop.trashAnswer = TrashResult{};
+        menu->actions().at(3)->trigger();
+        QCOMPARE(f.order(), QStringList({"Alpha", "Gamma"}));
+    }
+
+    void editsRepaintWithoutRebuildingTheList()
+    {
+        Fixture f;
+        f.manager->select(f.find("Beta"));
+        QSignalSpy resets(f.sidebar->list()->model(), &QAbstractItemModel::modelReset);
+        f.manager->updateContent("Beta\nmore words");
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(f.sidebar->list()->model()->index(1, 0).data().toString(), QStringLiteral("Beta"));
+        f.manager->updateContent("Bravo\nrenamed");
+        QCOMPARE(f.sidebar->list()->model()->index(1, 0).data().toString(), QStringLiteral("Bravo"));
+        // In last-edited order the edited note moves to the top.
+        Settings::shared().setString(SettingsKeys::sidebarSort, "lastEdited");
+        QCOMPARE(f.sidebar->list()->model()->index(0, 0).data().toString(), QStringLiteral("Bravo"));
+        Settings::shared().remove(SettingsKeys::sidebarSort);
+    }
+};
+
+QTEST_MAIN(TestSidebarView)
+#include "tst_sidebarview.moc"
