@@ -1,0 +1,117 @@
+#include "app/FooterView.h"
+#include "app/TypefacePicker.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "suggestions/SuggestionHint.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTest>
+
+class TestFooterView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Settings::shared().remove(SettingsKeys::fontName);
+        Settings::shared().remove(SettingsKeys::fontSize);
+    }
+
+    void counts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("characters");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("no note") << QString() << "0 characters" << "0 words";
+        QTest::newRow("family emoji") << QStringLiteral("👨‍👩‍👧") << "1 characters" << "0 words";
+        QTest::newRow("punctuation only") << QStringLiteral("… — !? ") << "7 characters" << "0 words";
+        QTest::newRow("prose") << QStringLiteral("# Hello, wörld!\nIt's 9 o'clock.") << "31 characters" << "5 words";
+    }
+
+    void counts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, characters);
+        QFETCH(QString, words);
+        FooterView footer;
+        footer.setText(text);
+        QCOMPARE(footer.charactersLabel()->text(), characters);
+        QCOMPARE(footer.wordsLabel()->text(), words);
+    }
+
+    void longTextIsCountedOnceTypingPauses()
+    {
+        FooterView footer;
+        QString text = QStringLiteral("word ").repeated(FooterView::immediateCountLimit / 5 + 10);
+        footer.setText(text);
+        QVERIFY(!footer.countsAreCurrent());
+        text += QStringLiteral("👍🏽 end");
+        footer.setText(text); // another keystroke restarts the wait
+        QTRY_VERIFY(footer.countsAreCurrent());
+        const qsizetype words = FooterView::immediateCountLimit / 5 + 10 + 1;
+        QCOMPARE(footer.wordsLabel()->text(), QStringLiteral("%1 words").arg(words));
+        QCOMPARE(footer.charactersLabel()->text(),
+                 QStringLiteral("%1 characters").arg((words - 1) * 5 + 1 + 4)); // emoji with its skin tone is one
+        // Back to a short text: counted at once, the pending count dropped.
+        footer.setText(QStringLiteral("two words"));
+        QVERIFY(footer.countsAreCurrent());
+        QCOMPARE(footer.wordsLabel()->text(), QStringLiteral("2 words"));
+    }
+
+    void typefaceButtonFollowsTheSettings()
+    {
+        FooterView a, b;
+        QCOMPARE(a.typefaceButton()->text(), QStringLiteral("New York · 17 pt"));
+        QCOMPARE(a.typefaceButton()->cursor().shape(), Qt::PointingHandCursor);
+        Settings::shared().setReal(SettingsKeys::fontSize, 17.9);
+        Settings::shared().setString(SettingsKeys::fontName, "DejaVu Serif");
+        QCOMPARE(a.typefaceButton()->text(), QStringLiteral("DejaVu Serif · 17 pt"));
+        QCOMPARE(b.typefaceButton()->text(), QStringLiteral("DejaVu Serif · 17 pt"));
+        Settings::shared().setString(SettingsKeys::fontName, "SF Mono");
+        Settings::shared().setReal(SettingsKeys::fontSize, 28);
+        QCOMPARE(b.typefaceButton()->text(), QStringLiteral("SF Mono · 28 pt"));
+    }
+
+    void hintShowsInEveryFooterUntilItClears()
+    {
+        FooterView a, b;
+        a.show();
+        QVERIFY(!a.hintLabel()->isVisibleTo(&a));
+        const int charactersX = a.charactersLabel()->x();
+        SuggestionHint::shared().show(QStringLiteral("No suggestion"));
+        for (FooterView *footer : {&a, &b}) {
+            QVERIFY(footer->hintLabel()->isVisibleTo(footer));
+            QCOMPARE(footer->hintLabel()->text(), QStringLiteral("No suggestion"));
+        }
+        QApplication::processEvents();
+        QCOMPARE(a.charactersLabel()->x(), charactersX);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.hintLabel()->isVisibleTo(&a), SuggestionHint::clearDelayMs + 1500);
+        QVERIFY(!b.hintLabel()->isVisibleTo(&b));
+    }
+
+    void buttonOpensAndClosesThePicker()
+    {
+        FooterView footer;
+        footer.resize(700, 40);
+        footer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&footer));
+        QVERIFY(!footer.showPicker());
+        footer.typefaceButton()->click();
+        QVERIFY(footer.showPicker());
+        QVERIFY(footer.picker());
+        QVERIFY(footer.picker()->window() != &footer);
+        QCOMPARE(footer.picker()->window()->windowType(), Qt::Popup);
+        footer.typefaceButton()->click();
+        QTRY_VERIFY(!footer.showPicker());
+        footer.typefaceButton()->click();
+        QVERIFY(footer.showPicker());
+        footer.picker()->doneButton()->click();
+        QTRY_VERIFY(!footer.showPicker());
+    }
+};
+
+QTEST_MAIN(TestFooterView)
+#include "tst_footerview.moc"
