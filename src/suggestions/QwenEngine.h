@@ -102,7 +102,8 @@ public:
     void setIdleTimer(QTimer *timer); // takes ownership
 
     // A continuation of text (the editor's text before the caret) at the
-    // sampling temperature. Call on the main thread. The answer arrives through
+    // sampling temperature. Runs on the main thread (a call from another
+    // thread is carried there first). The answer arrives through
     // the returned request's finished() signal: the cleaned continuation, or
     // none when there is nothing to show. Cancelling the request while the
     // generation runs stops that generation; cancelling it while it waits for
@@ -134,6 +135,7 @@ signals:
 private:
     void setRunning(std::shared_ptr<SuggestionRequest> task);
     void setLastUsed(const QDateTime &when);
+    void beginRequest(const std::shared_ptr<SuggestionRequest> &request, const QString &text, float temperature);
     void startGeneration(const std::shared_ptr<SuggestionRequest> &request,
                          const std::shared_ptr<ModelContainer> &container, const QString &text, float temperature);
 

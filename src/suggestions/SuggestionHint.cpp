@@ -1,5 +1,6 @@
 #include "suggestions/SuggestionHint.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 SuggestionHint::SuggestionHint(QObject *parent) : QObject(parent)
@@ -17,7 +18,14 @@ SuggestionHint::~SuggestionHint() = default;
 
 SuggestionHint &SuggestionHint::shared()
 {
-    static SuggestionHint *instance = new SuggestionHint;
+    // Function-local statics are created once even when threads race here;
+    // the hint and its timer belong to the main thread.
+    static SuggestionHint *instance = [] {
+        auto *hint = new SuggestionHint;
+        if (QCoreApplication *app = QCoreApplication::instance())
+            hint->moveToThread(app->thread());
+        return hint;
+    }();
     return *instance;
 }
 

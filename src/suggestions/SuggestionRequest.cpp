@@ -1,11 +1,28 @@
 #include "suggestions/SuggestionRequest.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
 SuggestionRequest::SuggestionRequest(QObject *parent) : QObject(parent) {}
 
 SuggestionRequest::~SuggestionRequest() = default;
+
+std::shared_ptr<SuggestionRequest> SuggestionRequest::create()
+{
+    return std::shared_ptr<SuggestionRequest>(new SuggestionRequest, [](SuggestionRequest *request) {
+        // While the application runs, its event loop deletes the request: safe
+        // from any thread and from inside the request's own finished(). Once
+        // the application object is gone (its destructor drops the events
+        // still queued, some holding requests, while it holds the event
+        // queue's lock) posting would deadlock, and no loop is left to emit
+        // anything, so the request is deleted at once.
+        if (QCoreApplication::instance())
+            request->deleteLater();
+        else
+            delete request;
+    });
+}
 
 void SuggestionRequest::cancel()
 {

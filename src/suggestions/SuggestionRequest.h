@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -25,11 +26,19 @@ public:
     explicit SuggestionRequest(QObject *parent = nullptr);
     ~SuggestionRequest() override;
 
+    // A new request owned by shared pointers. The last owner may let go on
+    // any thread, even inside finished(): the object is deleted by its own
+    // (main) thread's event loop.
+    static std::shared_ptr<SuggestionRequest> create();
+
     // Asks the operation to stop. Thread-safe; idempotent.
     void cancel();
     bool isCanceled() const;
     // What the operation's body tests for cancellation.
     std::stop_token stopToken() const { return m_stop.get_token(); }
+    // A copy that cancels this request from wherever it is held, without
+    // touching the object (for cancellation handlers that may outlive it).
+    std::stop_source stopSource() const { return m_stop; }
 
     // Main thread only.
     bool isFinished() const { return m_finished; }
