@@ -71,6 +71,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_encoded;
     }
+    // The threads that encoded, in order.
+    QList<std::thread::id> threads() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
     QList<QList<qint32>> inputs() const
     {
         std::lock_guard lock(m_mutex);
@@ -115,6 +121,7 @@ public:
             ids.append(c.unicode());
         std::lock_guard lock(m_mutex);
         m_encoded.append(text);
+        m_threads.append(std::this_thread::get_id());
         return ids;
     }
 
@@ -190,6 +197,7 @@ private:
     int m_mostOpenStreams = 0;
     QStringList m_journal;
     QStringList m_encoded;
+    QList<std::thread::id> m_threads;
     QList<QList<qint32>> m_inputs;
     QList<GenerateParameters> m_parameters;
     QList<std::optional<qint64>> m_wired;

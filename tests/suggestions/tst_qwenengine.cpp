@@ -303,6 +303,9 @@ private slots:
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, std::optional<QString>(QStringLiteral("goes on, and on")));
         QCOMPARE(suggestionLog(), QStringList{});
+        // The model work ran off the main thread.
+        QCOMPARE(container->threads().size(), 1);
+        QVERIFY(container->threads().first() != std::this_thread::get_id());
 
         // The prompt: the header and the draft without its trailing spaces.
         QCOMPARE(container->encoded(), QStringList{SuggestionPrompt::header() + QStringLiteral("The story")});
