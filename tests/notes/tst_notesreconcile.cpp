@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +64,7 @@ private slots:
     void saveNeverOverwritesAnOutsideChange();
     void flushKeepsAnOutsideChangeToo();
     void unlistableFolderIsNeverTakenAsEmpty();
+    void unmountedDriveIsNeverTakenAsEmpty();
     void quittingWritesPendingEdits();
 };
 
@@ -359,6 +361,39 @@ void TestNotesReconcile::unlistableFolderIsNeverTakenAsEmpty()
     becomeActive();
     writeInPlace(f.path("b.md"), "b, outside");
     QTRY_COMPARE_WITH_TIMEOUT(noteNamed(m, "b.md")->content, QStringLiteral("b, outside"), 3000);
+}
+
+void TestNotesReconcile::unmountedDriveIsNeverTakenAsEmpty()
+{
+    // The notes live on a drive of their own; when it goes away its empty
+    // mount point is left at the same path and lists fine, as an empty folder.
+    NotesFixture f;
+    QTemporaryDir mountPoint;
+    const QByteArray target = QFile::encodeName(mountPoint.path());
+    if (::mount("vellomar-test", target.constData(), "tmpfs", 0, nullptr) != 0)
+        QSKIP("mounting a file system needs privileges this run does not have");
+    f.storage->setNotesFolder(mountPoint.path());
+    f.write("a.md", "a", 100);
+    f.write("b.md", "b", 200);
+    bool mounted = true;
+    auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(target.constData(), MNT_DETACH);
+    });
+    {
+        NotesManager m(*f.storage);
+        QCOMPARE(m.notes().size(), 2);
+        QVERIFY(QFile::remove(f.indexPath()));
+        QVERIFY(::umount2(target.constData(), MNT_DETACH) == 0);
+        mounted = false;
+        QVERIFY(QDir(mountPoint.path()).exists());
+        m.reconcileWithDisk();
+        becomeActive();
+        QTest::qWait(NotesManager::reconcileDelayMs + 200);
+        QCOMPARE(fileNames(m.notes()), (QStringList{"a.md", "b.md"}));
+        QVERIFY(!QFile::exists(f.indexPath()));
+        QVERIFY(QDir(mountPoint.path()).entryList(QDir::Files).isEmpty()); // no "Untitled" on the mount point
+    }
 }
 
 void TestNotesReconcile::quittingWritesPendingEdits()
