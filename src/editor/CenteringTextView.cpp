@@ -6,7 +6,6 @@
 #include "editor/TextAttributes.h"
 #include "platform/Desktop.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -59,29 +58,12 @@ void CenteringTextView::setFadeMask(qreal top, qreal bottom)
 {
     m_fadeTop = top;
     m_fadeBottom = bottom;
-    if (!m_fade) {
-        m_fade = new QGraphicsOpacityEffect(this);
-        m_fade->setOpacity(1.0);
-        viewport()->setGraphicsEffect(m_fade);
-    }
     updateFadeMask();
 }
 
 void CenteringTextView::updateFadeMask()
 {
-    if (!m_fade)
-        return;
-    // Clear at the very top, opaque from `top` down to `bottom` above the
-    // lower edge, clear again at the lower edge.
-    const qreal h = std::max<qreal>(1, viewport()->height());
-    QLinearGradient g(0, 0, 0, h);
-    const qreal t = std::min<qreal>(m_fadeTop / h, 0.5);
-    const qreal b = std::max<qreal>(1 - m_fadeBottom / h, 0.5);
-    g.setColorAt(0, QColor(0, 0, 0, 0));
-    g.setColorAt(t, QColor(0, 0, 0, 255));
-    g.setColorAt(b, QColor(0, 0, 0, 255));
-    g.setColorAt(1, QColor(0, 0, 0, 0));
-    m_fade->setOpacityMask(QBrush(g));
+    m_layout->setFade(m_fadeTop, m_fadeBottom, viewport()->height());
 }
 
 void CenteringTextView::keyPressEvent(QKeyEvent *event)

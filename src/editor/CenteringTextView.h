@@ -6,7 +6,6 @@
 
 class ColumnDocumentLayout;
 class FindBar;
-class QGraphicsOpacityEffect;
 
 // The editor's text view: plain text in a column at most `columnWidth`
 // pixels wide in the middle of the view, Ctrl-click on a styled link opens
@@ -62,7 +61,6 @@ private:
 
     ColumnDocumentLayout *m_layout = nullptr;
     FindBar *m_findBar = nullptr;
-    QGraphicsOpacityEffect *m_fade = nullptr;
     qreal m_fadeTop = 0;
     qreal m_fadeBottom = 0;
     qreal m_columnWidth = 700;

@@ -1,6 +1,8 @@
 #include "editor/ColumnDocumentLayout.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -59,15 +61,15 @@ void ColumnDocumentLayout::resetAll() const
 {
     const int n = document()->blockCount();
     m_geometry.assign(n, Geometry{});
+    const QFontMetricsF fm(document()->defaultFont());
     int i = 0;
     for (QTextBlock b = document()->begin(); b.isValid() && i < n; b = b.next(), ++i)
-        m_geometry[i].height = estimatedHeight(b);
+        m_geometry[i].height = estimatedHeight(b, fm);
     m_validTops = 0;
 }
 
-qreal ColumnDocumentLayout::estimatedHeight(const QTextBlock &block) const
+qreal ColumnDocumentLayout::estimatedHeight(const QTextBlock &block, const QFontMetricsF &fm) const
 {
-    const QFontMetricsF fm(document()->defaultFont());
     const qreal lineHeight = fm.height() + 6;
     const qreal natural = fm.averageCharWidth() * std::max(0, block.length() - 1);
     const qreal lines = std::max<qreal>(1, std::ceil(natural / columnWidth()));
@@ -81,21 +83,32 @@ void ColumnDocumentLayout::documentChanged(int from, int charsRemoved, int chars
     const int n = doc->blockCount();
     const int docEnd = std::max(0, doc->characterCount() - 1);
     const QTextBlock first = doc->findBlock(std::clamp(from, 0, docEnd));
-    const QTextBlock last = doc->findBlock(std::clamp(from + charsAdded, 0, docEnd));
-    const int f = first.isValid() ? first.blockNumber() : 0;
-    const int l = last.isValid() ? last.blockNumber() : n - 1;
+    // The paragraphs holding the new characters; a change that adds
+    // paragraphs reaches at least that many further.
+    const QTextBlock last = doc->findBlock(std::clamp(from + std::max(charsAdded - 1, 0), 0, docEnd));
     const int delta = n - int(m_geometry.size());
+    const int f = first.isValid() ? first.blockNumber() : 0;
+    const int l = std::min(n - 1, std::max(last.isValid() ? last.blockNumber() : n - 1, f + std::max(delta, 0)));
     const int oldL = l - delta;
     if (m_geometry.empty() || oldL < f || oldL >= int(m_geometry.size()) || l < f) {
         resetAll();
     } else {
         // Paragraphs f..oldL of the old text became f..l; those after keep
         // their geometry.
+        const std::vector<Geometry> kept(m_geometry.begin() + f, m_geometry.begin() + oldL + 1);
         m_geometry.erase(m_geometry.begin() + f, m_geometry.begin() + oldL + 1);
         m_geometry.insert(m_geometry.begin() + f, size_t(l - f + 1), Geometry{});
+        const QFontMetricsF fm(document()->defaultFont());
         QTextBlock b = first;
-        for (int i = f; i <= l && b.isValid(); ++i, b = b.next())
-            m_geometry[i].height = estimatedHeight(b);
+        for (int i = f; i <= l && b.isValid(); ++i, b = b.next()) {
+            if (i == m_flushingBlock && l == oldL) {
+                // The paragraph whose layout is being handed over: its
+                // layout is of the current text already.
+                m_geometry[i] = kept[size_t(i - f)];
+                continue;
+            }
+            m_geometry[i].height = estimatedHeight(b, fm);
+        }
         m_validTops = std::min(m_validTops, f);
     }
     if (m_ghostPos > docEnd)
@@ -107,11 +120,14 @@ void ColumnDocumentLayout::documentChanged(int from, int charsRemoved, int chars
 
 void ColumnDocumentLayout::flushFormatChange(const QTextBlock &block) const
 {
+    const int previous = m_flushingBlock;
+    m_flushingBlock = block.blockNumber();
     // QTextLayout::setFormats and setPreeditArea record the paragraph as
     // changed in the document, and that range would widen the next change
     // the document reports. Handing it to the layout now keeps reported
     // edits exact (as a syntax highlighter does).
     document()->markContentsDirty(block.position(), 0);
+    m_flushingBlock = previous;
 }
 
 void ColumnDocumentLayout::setTextInset(qreal horizontal, qreal vertical)
@@ -140,13 +156,10 @@ void ColumnDocumentLayout::styleChanged(const QTextBlock &block)
     const int i = block.blockNumber();
     if (i < 0 || i >= int(m_geometry.size()))
         return;
-    const bool wasLaidOut = m_geometry[i].laidOut;
+    // Laid out again when next drawn or asked for (a keystroke restyles
+    // the same paragraph more than once before it is drawn).
     m_geometry[i].laidOut = false;
-    if (wasLaidOut) {
-        // Lay it out again right away: its height decides where the
-        // following paragraphs are drawn.
-        layoutBlock(block);
-    }
+    m_validTops = std::min(m_validTops, i);
     emit update();
     noteSizeChange();
 }
@@ -322,10 +335,64 @@ QRectF ColumnDocumentLayout::blockBoundingRect(const QTextBlock &block) const
     return QRectF(m_insetX, contentTop() + m_tops[i], columnWidth(), m_geometry[i].height);
 }
 
+void ColumnDocumentLayout::setFade(qreal top, qreal bottom, qreal viewportHeight)
+{
+    m_fadeTop = top;
+    m_fadeBottom = bottom;
+    m_viewportHeight = viewportHeight;
+    emit update();
+}
+
 void ColumnDocumentLayout::draw(QPainter *painter, const PaintContext &context)
 {
-    QTextDocument *doc = document();
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, 1e9, 1e9);
+    if (m_viewportHeight <= 0 || (m_fadeTop <= 0 && m_fadeBottom <= 0)) {
+        drawBlocks(painter, context, clip);
+        return;
+    }
+    // The text fades out over the top and bottom edges of the view: the
+    // middle is drawn directly, each edge into a small image whose alpha is
+    // then cut by a gradient (the backdrop behind the text stays as it is).
+    const qreal top = -painter->worldTransform().dy();
+    const QRectF topZone(clip.left(), top, clip.width(), m_fadeTop);
+    const QRectF bottomZone(clip.left(), top + m_viewportHeight - m_fadeBottom, clip.width(), m_fadeBottom);
+    const QRectF middle = QRectF(clip.left(), topZone.bottom(), clip.width(), bottomZone.top() - topZone.bottom())
+                              .intersected(clip);
+    if (!middle.isEmpty()) {
+        painter->save();
+        painter->setClipRect(middle, Qt::IntersectClip);
+        drawBlocks(painter, context, middle);
+        painter->restore();
+    }
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    for (const bool isTop : {true, false}) {
+        const QRectF zone = isTop ? topZone : bottomZone;
+        const QRectF r = zone.intersected(clip);
+        if (r.isEmpty())
+            continue;
+        QImage image(QSize(int(std::ceil(r.width() * dpr)), int(std::ceil(r.height() * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter ip(&image);
+            ip.setRenderHints(painter->renderHints());
+            ip.translate(-r.topLeft());
+            ip.setFont(painter->font());
+            drawBlocks(&ip, context, r);
+            QLinearGradient g(0, zone.top(), 0, zone.bottom());
+            g.setColorAt(0, QColor(0, 0, 0, isTop ? 0 : 255));
+            g.setColorAt(1, QColor(0, 0, 0, isTop ? 255 : 0));
+            ip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            ip.fillRect(r, g);
+        }
+        painter->drawImage(r.topLeft(), image);
+    }
+}
+
+void ColumnDocumentLayout::drawBlocks(QPainter *painter, const PaintContext &context, const QRectF &clip)
+{
+    QTextDocument *doc = document();
     int i = blockIndexAtY(clip.top() - contentTop());
     if (i < 0)
         return;

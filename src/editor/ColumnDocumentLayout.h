@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QTextBlockUserData>
 #include <QTextCharFormat>
@@ -54,6 +55,9 @@ public:
     void setTextInset(qreal horizontal, qreal vertical);
     qreal horizontalInset() const { return m_insetX; }
     qreal verticalInset() const { return m_insetY; }
+    // The text fades out over `top` pixels at the top of the view and
+    // `bottom` pixels at its bottom edge.
+    void setFade(qreal top, qreal bottom, qreal viewportHeight);
     // Extra room above and below the text inside the scrolled area.
     void setContentInsets(qreal top, qreal bottom);
 
@@ -106,13 +110,14 @@ private:
     void resetAll() const;
     void ensureLaidOut(const QTextBlock &block) const;
     void layoutBlock(const QTextBlock &block) const;
-    qreal estimatedHeight(const QTextBlock &block) const;
+    qreal estimatedHeight(const QTextBlock &block, const QFontMetricsF &metrics) const;
     void ensureTops() const;
     int blockIndexAtY(qreal y) const;
     qreal totalHeight() const;
     void noteSizeChange() const;
     int layoutToDocument(const QTextBlock &block, int layoutPos) const;
     void flushFormatChange(const QTextBlock &block) const;
+    void drawBlocks(QPainter *painter, const PaintContext &context, const QRectF &clip);
 
     std::function<void(const QTextBlock &)> m_styleProvider;
     mutable std::vector<Geometry> m_geometry;
@@ -121,10 +126,14 @@ private:
     mutable qreal m_lastTotal = -1;
     mutable bool m_sizeSignalQueued = false;
     mutable int m_layoutsComputed = 0;
+    mutable int m_flushingBlock = -1;
     qreal m_insetX = 40;
     qreal m_insetY = 12;
     qreal m_topInset = 0;
     qreal m_bottomInset = 0;
+    qreal m_fadeTop = 0;
+    qreal m_fadeBottom = 0;
+    qreal m_viewportHeight = 0;
     int m_ghostPos = -1;
     QString m_ghostText;
     QTextCharFormat m_ghostFormat;

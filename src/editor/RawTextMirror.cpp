@@ -110,9 +110,7 @@ RawTextMirror::Change RawTextMirror::apply(const QTextDocument &document, int po
     const int rawStart = pos + extraBefore(f);
     // The text after the reported range is untouched; its length in the
     // note's text gives where the replaced part ended.
-    int tailExtra = 0;
-    for (int k = oldL; k < oldN - 1; ++k)
-        tailExtra += extraLength(m_terminators[k]);
+    const int tailExtra = int(std::count(m_terminators.begin() + oldL, m_terminators.end() - 1, CRLF));
     const int tailRaw = (docLen - addEnd) + tailExtra;
     const int oldRawEnd = int(m_raw.size()) - tailRaw;
     if (oldRawEnd < rawStart) {
