@@ -571,6 +571,21 @@ private slots:
         Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("light"));
     }
 
+    void mainWindowFrameIsKeptBetweenLaunches()
+    {
+        Settings::shared().remove(VellomarApp::mainWindowFrameKey());
+        {
+            VellomarApp app;
+            QMainWindow *window = app.mainWindow();
+            window->show();
+            window->resize(700, 600);
+            QTRY_COMPARE(window->size(), QSize(700, 600));
+            window->close();
+        }
+        VellomarApp next;
+        QCOMPARE(next.mainWindow()->size(), QSize(700, 600));
+    }
+
     void applicationIconIsCompiledIn()
     {
         VellomarApp app;
