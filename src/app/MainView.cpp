@@ -4,6 +4,7 @@
 #include "app/FooterView.h"
 #include "app/GlassPill.h"
 #include "app/SidebarView.h"
+#include "editor/EditorView.h"
 #include "editor/ExportService.h"
 #include "notes/NotesManager.h"
 #include "platform/Desktop.h"
@@ -129,7 +130,7 @@ QWidget *MainView::makeSidebar()
 
 QWidget *MainView::makeEditor()
 {
-    return new QWidget;
+    return new EditorView(*m_notesManager);
 }
 
 QWidget *MainView::makeFooter()

@@ -10,6 +10,8 @@
 #include "app/ShortcutsView.h"
 #include "app/UpdaterController.h"
 #include "app/WindowAccessor.h"
+#include "editor/CenteringTextView.h"
+#include "editor/EditorView.h"
 #include "platform/Dialogs.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
@@ -82,12 +84,16 @@ void VellomarApp::postCommand(const QString &name)
 
 bool VellomarApp::sendTextFinderAction(int tag)
 {
-    // The focused widget or the first of its parents that knows the action
-    // (the editor's text view) takes it.
-    for (QObject *target = QApplication::focusWidget(); target; target = target->parent()) {
-        if (target->metaObject()->indexOfMethod("performTextFinderAction(int)") >= 0)
-            return QMetaObject::invokeMethod(target, "performTextFinderAction", Q_ARG(int, tag));
-        if (target->isWidgetType() && static_cast<QWidget *>(target)->isWindow())
+    // The editor holding the focus (in its text or in its find bar) takes
+    // the action through its text view; anything else ignores it.
+    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (auto *editor = qobject_cast<EditorView *>(widget)) {
+            if (!editor->textView())
+                return false;
+            editor->textView()->performFindPanelAction(tag);
+            return true;
+        }
+        if (widget->isWindow())
             break;
     }
     return false;

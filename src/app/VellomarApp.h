@@ -41,8 +41,8 @@ public:
     // user info.
     static void postCommand(const QString &name);
     // Sends a find action (1 show find, 12 show replace, 2 next, 3 previous,
-    // 7 use selection) to the focused text view; does nothing when no
-    // focused widget takes it.
+    // 7 use selection) to the editor that holds the focus; does nothing (and
+    // returns false) when no editor does.
     static bool sendTextFinderAction(int tag);
 
     // Opens or brings forward the window with this identifier:

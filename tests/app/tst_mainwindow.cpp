@@ -6,6 +6,9 @@
 #include "app/UpdaterController.h"
 #include "app/VellomarApp.h"
 #include "app/WindowAccessor.h"
+#include "editor/CenteringTextView.h"
+#include "editor/EditorView.h"
+#include "editor/FindBar.h"
 #include "notes/FileStorageService.h"
 #include "notes/LocateFolderView.h"
 #include "notes/NotesManager.h"
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -29,6 +33,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -125,15 +130,6 @@ QByteArray appcast(const QString &version)
 }
 
 } // namespace
-
-// A stand-in for the editor's text view: it takes the find actions.
-class FinderTarget : public QWidget
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void performTextFinderAction(int tag) { tags << tag; }
-    QList<int> tags;
-};
 
 class TestMainWindow : public QObject
 {
@@ -511,39 +507,56 @@ private slots:
         QVERIFY(app.settingsWindow() && app.settingsWindow()->isVisible());
     }
 
-    void findItemsReachTheFocusedTextView()
+    void findItemsReachTheFocusedEditor()
     {
         VellomarApp app;
-        QMenuBar bar;
-        app.installMenus(&bar);
+        QMainWindow *window = app.mainWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        MainView *view = static_cast<ContentView *>(window->centralWidget())->mainView();
+        auto *editor = qobject_cast<EditorView *>(view->editor());
+        QVERIFY(editor);
+        NotesManager *model = view->notesManager();
+        model->createNote();
+        model->updateContent(QStringLiteral("alpha beta alpha"));
+        QTRY_COMPARE(editor->textView()->toPlainText(), QStringLiteral("alpha beta alpha"));
+        QMenuBar *bar = window->menuBar();
 
-        QWidget window;
-        auto *plain = new QWidget(&window);
-        plain->setFocusPolicy(Qt::StrongFocus);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        plain->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), plain);
-        // Nothing focused takes the action: nothing happens.
+        // The editor not focused: nothing happens.
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, true);
+        view->restoreColumnVisibility();
+        auto *elsewhere = new QLineEdit(view->sidebarColumn());
+        elsewhere->show();
+        elsewhere->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), elsewhere);
         QVERIFY(!VellomarApp::sendTextFinderAction(1));
-        findItem(&bar, "Find…")->trigger();
+        findItem(bar, "Find…")->trigger();
+        QVERIFY(!editor->findBar()->isVisible());
+
+        editor->textView()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), editor->textView());
+        findItem(bar, "Find…")->trigger();
+        QVERIFY(editor->findBar()->isVisible());
+        QVERIFY(!editor->findBar()->replaceVisible());
+        findItem(bar, "Find and Replace…")->trigger();
+        QVERIFY(editor->findBar()->replaceVisible());
+
+        // "Use Selection for Find" takes the selected text, from the text.
+        editor->textView()->setFocus();
+        QTextCursor cursor = editor->textView()->textCursor();
+        cursor.setPosition(6);
+        cursor.setPosition(10, QTextCursor::KeepAnchor);
+        editor->textView()->setTextCursor(cursor);
+        findItem(bar, "Use Selection for Find")->trigger();
+        QCOMPARE(editor->findBar()->searchString(), QStringLiteral("beta"));
 
         const QList<QPair<QString, int>> tags{{"Find…", 1},
                                               {"Find and Replace…", 12},
                                               {"Find Next", 2},
                                               {"Find Previous", 3},
                                               {"Use Selection for Find", 7}};
-        auto *target = new FinderTarget;
-        auto *inner = new QWidget(target);
-        inner->setFocusPolicy(Qt::StrongFocus);
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(target);
-        inner->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), inner);
         for (const auto &[title, tag] : tags)
-            findItem(&bar, title)->trigger();
-        // Reached through the focused widget's parent.
-        QCOMPARE(target->tags, (QList<int>{1, 12, 2, 3, 7}));
+            QCOMPARE(findItem(bar, title)->data().toInt(), tag);
     }
 
     void colourSchemeFollowsTheSettingInEveryWindow()
