@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextStream>
+#include <QTimer>
 
 #include <memory>
 
@@ -188,4 +189,27 @@ VELLOMAR_BENCH(editor_typing, "keystroke in a 1 MB note vs a 10 KB note; open, c
                                  int(times.size()));
     }
     return ratio <= 1.5 ? 0 : 1;
+}
+
+// A window to look at and type into (under Xvfb: xdotool, import): the
+// editor on a notes folder of its own holding one sample note. Runs for the
+// given number of seconds (default 20), then prints the note's text.
+VELLOMAR_BENCH(editor_window, "show the editor on a sample note for [seconds]; prints the note's text at the end")
+{
+    const int seconds = args.isEmpty() ? 20 : args.first().toInt();
+    const QString sample = u"# Vellomar\n\nSome **bold**, *italic* and ~~struck~~ text with a [link](example.com).\n\n"
+                           "- first item\n- a second item long enough to wrap around the column at least once when "
+                           "the window is narrow\n3. numbered\n\n## Second level\n"_qs;
+    Editor e(sample);
+    e.view->resize(900, 700);
+    e.view->setWindowTitle(u"Vellomar editor"_qs);
+    e.view->activateWindow();
+    e.text()->setFocus();
+    QTextCursor c = e.text()->textCursor();
+    c.movePosition(QTextCursor::End);
+    e.text()->setTextCursor(c);
+    QTimer::singleShot(seconds * 1000, qApp, &QApplication::quit);
+    QApplication::exec();
+    QTextStream(stdout) << e.notes->currentNote()->content;
+    return 0;
 }

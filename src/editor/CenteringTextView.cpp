@@ -71,7 +71,8 @@ void CenteringTextView::keyPressEvent(QKeyEvent *event)
     if (commandHandler) {
         const auto mods = event->modifiers() & ~Qt::KeypadModifier;
         std::optional<Command> command;
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier)
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (mods == Qt::NoModifier || mods == Qt::ShiftModifier))
             command = Command::InsertNewline;
         else if (event->key() == Qt::Key_Tab && mods == Qt::NoModifier)
             command = Command::InsertTab;
@@ -81,6 +82,15 @@ void CenteringTextView::keyPressEvent(QKeyEvent *event)
             command = Command::CancelOperation;
         if (command && commandHandler(*command)) {
             event->accept();
+            return;
+        }
+        if (command == Command::InsertNewline && mods == Qt::ShiftModifier) {
+            // Shift+Enter is Enter: a line break, never a Unicode line
+            // separator inside the note's text.
+            QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                            event->isAutoRepeat(), ushort(event->count()));
+            QTextEdit::keyPressEvent(&plain);
+            event->setAccepted(plain.isAccepted());
             return;
         }
         if (command == Command::InsertTabIgnoringFieldEditor) {
@@ -168,6 +178,11 @@ void CenteringTextView::insertFromMimeData(const QMimeData *source)
     QTextCursor c = textCursor();
     c.insertText(source->text(), QTextCharFormat());
     setTextCursor(c);
+}
+
+void CenteringTextView::performTextFinderAction(int action)
+{
+    performFindPanelAction(action);
 }
 
 void CenteringTextView::performFindPanelAction(int action)

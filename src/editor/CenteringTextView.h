@@ -35,7 +35,10 @@ public:
 
     void setFindBar(FindBar *bar) { m_findBar = bar; }
     FindBar *findBar() const { return m_findBar; }
-    void performFindPanelAction(int action);
+    // The Find menu's actions (the menu calls performTextFinderAction on
+    // the focused widget); each runs beforeFind first.
+    Q_INVOKABLE void performTextFinderAction(int action);
+    Q_INVOKABLE void performFindPanelAction(int action);
 
     // Sets the horizontal text inset for a view this wide: half of what is
     // left beside the column, at least 40; the vertical inset is 12. The

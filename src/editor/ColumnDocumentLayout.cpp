@@ -449,8 +449,13 @@ void ColumnDocumentLayout::drawBlocks(QPainter *painter, const PaintContext &con
         }
 
         const int cpos = context.cursorPosition;
-        if (cpos >= bpos && cpos < bpos + blen)
+        if (cpos >= bpos && cpos < bpos + blen) {
+            // The caret in the accent colour.
+            painter->save();
+            painter->setPen(context.palette.color(QPalette::Highlight));
             tl->drawCursor(painter, origin, toLayout(cpos - bpos), cursorWidth);
+            painter->restore();
+        }
 
         block = block.next();
         ++i;

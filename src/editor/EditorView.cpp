@@ -9,7 +9,6 @@
 #include "platform/SettingsKeys.h"
 #include "suggestions/QwenEngine.h"
 
-#include <QAction>
 #include <QVBoxLayout>
 
 EditorView::Options::Options()
@@ -47,26 +46,6 @@ EditorView::EditorView(NotesManager &notes, const Options &options, QWidget *par
     layout->addWidget(m_textView, 1);
     setFocusProxy(m_textView);
 
-    // The five find actions, for this editor only.
-    const struct {
-        int action;
-        QKeySequence keys;
-    } finds[] = {
-        {CenteringTextView::ShowFindInterface, QKeySequence::Find},
-        {CenteringTextView::ShowReplaceInterface, QKeySequence::Replace},
-        {CenteringTextView::NextMatch, QKeySequence::FindNext},
-        {CenteringTextView::PreviousMatch, QKeySequence::FindPrevious},
-        {CenteringTextView::SetSearchString, QKeySequence(Qt::CTRL | Qt::Key_E)},
-    };
-    for (const auto &f : finds) {
-        auto *action = new QAction(this);
-        action->setShortcut(f.keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        const int which = f.action;
-        connect(action, &QAction::triggered, this, [this, which] { m_textView->performFindPanelAction(which); });
-        addAction(action);
-    }
-
     connect(&m_notes, &NotesManager::currentNoteChanged, this, &EditorView::currentNoteChanged);
     connect(&m_notes, &NotesManager::notesChanged, this, &EditorView::refresh);
     auto &settings = Settings::shared();
@@ -89,6 +68,11 @@ EditorView::EditorView(NotesManager &notes, const Options &options, QWidget *par
 }
 
 EditorView::~EditorView() = default;
+
+void EditorView::performTextFinderAction(int action)
+{
+    m_textView->performTextFinderAction(action);
+}
 
 void EditorView::readSettings()
 {

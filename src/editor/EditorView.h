@@ -42,6 +42,10 @@ public:
     CenteringTextView *textView() const { return m_textView; }
     FindBar *findBar() const { return m_findBar; }
 
+    // A find action of the Find menu (see CenteringTextView::FindAction),
+    // also while the find bar has the focus.
+    Q_INVOKABLE void performTextFinderAction(int action);
+
     // The on-change action of the content: hands a text that differs from
     // the current note's to NotesManager::updateContent.
     void contentDidChange(const QString &text);

@@ -53,6 +53,15 @@ FindBar::FindBar(CenteringTextView *view, QWidget *parent)
     connect(next, &QPushButton::clicked, this, [this] { m_view->performFindPanelAction(CenteringTextView::NextMatch); });
     connect(previous, &QPushButton::clicked, this, [this] { m_view->performFindPanelAction(CenteringTextView::PreviousMatch); });
     connect(m_find, &QLineEdit::returnPressed, this, [this] { m_view->performFindPanelAction(CenteringTextView::NextMatch); });
+    // Incremental: each change of the search text finds its first match
+    // from where the current selection starts.
+    connect(m_find, &QLineEdit::textEdited, this, [this] {
+        runHook();
+        QTextCursor from = m_view->textCursor();
+        from.setPosition(from.selectionStart());
+        m_view->setTextCursor(from);
+        findNext(false);
+    });
     connect(replaceOne, &QPushButton::clicked, this, [this] { replace(); });
     connect(m_replace, &QLineEdit::returnPressed, this, [this] { replace(); });
     connect(all, &QPushButton::clicked, this, [this] { replaceAll(); });

@@ -5,6 +5,8 @@
 #include "editor/FindBar.h"
 #include "platform/RecordingDesktop.h"
 
+#include <QLineEdit>
+
 class tst_centeringtextview : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,7 @@ private slots:
     void findIgnoresCaseAndWraps();
     void replaceAndReplaceAllAreUndoable();
     void useSelectionForFind();
+    void incrementalFindAndMenuEntry();
 
 private:
     QPoint pointOf(EditorHarness &h, int position)
@@ -169,6 +172,27 @@ void tst_centeringtextview::useSelectionForFind()
     h.setCaret(10, 6);
     h.view->performFindPanelAction(CenteringTextView::SetSearchString);
     QCOMPARE(bar.searchString(), u"beta"_qs);
+}
+
+void tst_centeringtextview::incrementalFindAndMenuEntry()
+{
+    EditorHarness h(u"one two three two"_qs);
+    FindBar bar(h.view, &h.window);
+    h.view->setFindBar(&bar);
+    int hooks = 0;
+    h.view->beforeFind = [&] { ++hooks; };
+    // The Find menu reaches the view through its invokable action.
+    QVERIFY(QMetaObject::invokeMethod(h.view, "performTextFinderAction", Q_ARG(int, CenteringTextView::ShowFindInterface)));
+    QVERIFY(bar.isVisible());
+    QCOMPARE(hooks, 1);
+    // Typing into the search field finds as it goes.
+    h.setCaret(5);
+    QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QTest::keyClicks(QApplication::focusWidget(), u"tw"_qs);
+    QCOMPARE(h.view->textCursor().selectionStart(), 14);
+    QTest::keyClicks(QApplication::focusWidget(), u"o"_qs);
+    QCOMPARE(h.view->textCursor().selectionStart(), 14);
+    QCOMPARE(h.view->textCursor().selectedText(), u"two"_qs);
 }
 
 QTEST_MAIN(tst_centeringtextview)

@@ -160,7 +160,7 @@ void tst_documenttextview::updateReplacesTextOnlyWhenItDiffers()
 void tst_documenttextview::continueList_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("caret"); // -1: end of text
+    QTest::addColumn<int>("caret"); // -1: end of text; -2: end of text, Shift+Enter
     QTest::addColumn<int>("anchor"); // -1: no selection
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("expectedCaret");
@@ -178,6 +178,8 @@ void tst_documenttextview::continueList_data()
     QTest::newRow("selection") << u"- item"_qs << 4 << 2 << u"- \nem"_qs << 3;
     QTest::newRow("not a list") << u"plain"_qs << -1 << -1 << u"plain\n"_qs << 6;
     QTest::newRow("second line of list") << u"- a\n- b"_qs << -1 << -1 << u"- a\n- b\n- "_qs << 10;
+    QTest::newRow("shift+enter is enter") << u"- item"_qs << -2 << -1 << u"- item\n- "_qs << 9;
+    QTest::newRow("shift+enter, plain") << u"plain"_qs << -2 << -1 << u"plain\n"_qs << 6;
 }
 
 void tst_documenttextview::continueList()
@@ -189,7 +191,7 @@ void tst_documenttextview::continueList()
     QFETCH(int, expectedCaret);
     EditorHarness h(text);
     h.setCaret(caret < 0 ? int(text.size()) : caret, anchor);
-    h.key(Qt::Key_Return);
+    h.key(Qt::Key_Return, caret == -2 ? Qt::ShiftModifier : Qt::NoModifier);
     QCOMPARE(h.bound, expected);
     QCOMPARE(h.caret(), expectedCaret);
 }
