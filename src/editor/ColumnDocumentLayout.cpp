@@ -217,19 +217,21 @@ void ColumnDocumentLayout::layoutBlock(const QTextBlock &block) const
     QList<QTextLayout::FormatRange> formats = style ? style->formats : QList<QTextLayout::FormatRange>{};
     const bool ghostHere = m_ghostPos >= 0 && m_ghostPos >= block.position()
         && m_ghostPos < block.position() + block.length();
+    if (ghostHere)
+        tl->setPreeditArea(m_ghostPos - block.position(), m_ghostText);
+    // Pre-edit text (the ghost, or an input method's composition) sits
+    // inside the layout's text: the paragraph's formats after it move on.
+    const int preeditLength = int(tl->preeditAreaText().size());
+    if (preeditLength > 0)
+        formats = shiftedForGhost(formats, tl->preeditAreaPosition(), preeditLength);
     if (ghostHere) {
-        const int at = m_ghostPos - block.position();
-        tl->setPreeditArea(at, m_ghostText);
-        formats = shiftedForGhost(formats, at, int(m_ghostText.size()));
         QTextLayout::FormatRange g;
-        g.start = at;
+        g.start = m_ghostPos - block.position();
         g.length = int(m_ghostText.size());
         g.format = m_ghostFormat;
         formats.append(g);
         std::sort(formats.begin(), formats.end(),
                   [](const auto &a, const auto &b) { return a.start < b.start; });
-    } else if (!tl->preeditAreaText().isEmpty()) {
-        tl->setPreeditArea(-1, QString());
     }
     tl->setFormats(formats);
     QTextOption option = document()->defaultTextOption();
@@ -413,10 +415,9 @@ void ColumnDocumentLayout::drawBlocks(QPainter *painter, const PaintContext &con
         QTextLayout *tl = block.layout();
         const int bpos = block.position();
         const int blen = block.length();
-        const bool ghostHere = m_ghostPos >= bpos && m_ghostPos < bpos + blen;
-        const int ghostAt = ghostHere ? m_ghostPos - bpos : -1;
-        const int ghostLen = ghostHere ? int(m_ghostText.size()) : 0;
-        auto toLayout = [&](int rel) { return ghostHere && rel > ghostAt ? rel + ghostLen : rel; };
+        const int ghostLen = int(tl->preeditAreaText().size());
+        const int ghostAt = ghostLen > 0 ? tl->preeditAreaPosition() : -1;
+        auto toLayout = [&](int rel) { return ghostLen > 0 && rel > ghostAt ? rel + ghostLen : rel; };
 
         QList<QTextLayout::FormatRange> selections;
         for (const auto &sel : context.selections) {
@@ -466,9 +467,10 @@ void ColumnDocumentLayout::drawBlocks(QPainter *painter, const PaintContext &con
 int ColumnDocumentLayout::layoutToDocument(const QTextBlock &block, int layoutPos) const
 {
     const int bpos = block.position();
-    if (m_ghostPos >= bpos && m_ghostPos < bpos + block.length()) {
-        const int at = m_ghostPos - bpos;
-        const int len = int(m_ghostText.size());
+    const QTextLayout *tl = block.layout();
+    if (!tl->preeditAreaText().isEmpty()) {
+        const int at = tl->preeditAreaPosition();
+        const int len = int(tl->preeditAreaText().size());
         if (layoutPos > at + len)
             layoutPos -= len;
         else if (layoutPos > at)

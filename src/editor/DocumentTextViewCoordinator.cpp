@@ -262,6 +262,10 @@ void DocumentTextViewCoordinator::textDidChange()
 {
     if (!m_textView || m_isApplying || m_isMutatingGhost)
         return;
+    // A change of the layout alone (an input method's composition): the
+    // text is what the binding holds.
+    if (!m_pendingEditRange && !m_pendingEditAll && m_mirror.text() == m_parent.text)
+        return;
     if (m_ghostRange)
         dismissGhost();
     if (m_parent.setText) {

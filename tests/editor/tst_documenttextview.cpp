@@ -5,6 +5,7 @@
 #include "editor/RawTextMirror.h"
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTextFragment>
 
 class tst_documenttextview : public QObject
@@ -23,6 +24,7 @@ private slots:
     void continuationIsUndoneLikeTyping();
     void enterWithMarkdownOffIsPlain();
     void tabAndEscapeWithoutGhost();
+    void inputMethodCompositionSurvivesLayout();
 };
 
 void tst_documenttextview::rawTextSurvivesOpenTypingAndUndo_data()
@@ -236,6 +238,24 @@ void tst_documenttextview::tabAndEscapeWithoutGhost()
     // Alt+Tab never types anything.
     h.key(Qt::Key_Tab, Qt::AltModifier);
     QCOMPARE(h.bound, u"abc\t"_qs);
+}
+
+void tst_documenttextview::inputMethodCompositionSurvivesLayout()
+{
+    EditorHarness h(u"**abc**"_qs);
+    h.setCaret(5);
+    QInputMethodEvent compose(u"ka"_qs, {});
+    QApplication::sendEvent(h.view, &compose);
+    h.view->grab(); // lays the paragraph out again
+    QCOMPARE(h.doc()->firstBlock().layout()->preeditAreaText(), u"ka"_qs);
+    QCOMPARE(h.writes, 0);
+    QInputMethodEvent commit;
+    commit.setCommitString(u"\u304B"_qs);
+    QApplication::sendEvent(h.view, &commit);
+    QCOMPARE(h.bound, u"**abc\u304B**"_qs);
+    h.view->grab();
+    QVERIFY(h.doc()->firstBlock().layout()->preeditAreaText().isEmpty());
+    QVERIFY(h.format(5).font().bold());
 }
 
 QTEST_MAIN(tst_documenttextview)
