@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -313,8 +314,10 @@ void NotesManager::saveDebounceFired()
         const int i = indexOf(id);
         if (i < 0)
             continue; // not in the list: nothing is written, it stays dirty
-        save(m_notes.at(i));
-        m_dirtyIDs.remove(id);
+        // A note whose write failed stays dirty: the next save or flush tries
+        // again, and no pass drops it while it has no file.
+        if (save(m_notes.at(i)))
+            m_dirtyIDs.remove(id);
     }
 }
 
@@ -568,10 +571,11 @@ void NotesManager::flushPendingSaves()
         if (!m_dirtyIDs.contains(id))
             continue;
         const int i = indexOf(id);
-        if (i >= 0)
-            save(m_notes.at(i));
+        // Notes no longer listed have nothing to write; a failed write keeps
+        // its note dirty for the next try.
+        if (i < 0 || save(m_notes.at(i)))
+            m_dirtyIDs.remove(id);
     }
-    m_dirtyIDs.clear();
 }
 
 void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &renamed)
@@ -624,6 +628,15 @@ void NotesManager::reconcileWithDisk()
 {
     if (!m_storage.folderState().isOk())
         return;
+    if (m_reconciling) {
+        // Asked again from inside a pass (a save alert runs its own event
+        // loop): the running pass walks the list by position, so the new
+        // one waits until it is done.
+        scheduleReconcile();
+        return;
+    }
+    m_reconciling = true;
+    const auto done = qScopeGuard([this] { m_reconciling = false; });
     // A folder that is gone, moved, unmounted or unreadable lists as empty;
     // taking that at face value would drop every clean note. Such a pass
     // changes nothing.
@@ -747,28 +760,31 @@ void NotesManager::reconcileWithDisk()
 
 void NotesManager::keepAsConflictCopy(QUuid id, const std::optional<Note> &diskNote)
 {
-    int i = indexOf(id);
+    const int i = indexOf(id);
     if (i < 0)
         return;
-    const Note note = m_notes.at(i);
-    if (diskNote)
+    const Note copy = makeConflictCopy(m_notes.at(i));
+
+    // The model's state is settled before anything is written: a failed
+    // write shows an alert, whose event loop may run saves and passes.
+    if (diskNote) {
         m_lastKnownOnDisk.insert(id, diskNote->content);
-
-    // The model's text lives on in the copy, directly above the note.
-    const Note copy = makeConflictCopy(note);
-    m_notes.insert(i, copy);
-    save(copy);
-    m_dirtyIDs.remove(id);
-
-    i = indexOf(id);
-    if (i >= 0 && diskNote) {
         m_notes[i].content = diskNote->content;
         m_notes[i].modifiedAt = diskNote->modifiedAt;
     }
+    m_dirtyIDs.remove(id);
+    // The model's text lives on in the copy, directly above the note. The
+    // copy counts as dirty until its file is written, so that no pass drops
+    // it for want of a file and the next save or flush writes it.
+    m_notes.insert(i, copy);
+    m_dirtyIDs.insert(copy.id);
     emit notesChanged();
     writeIndex();
-    if (m_currentNote && m_currentNote->id == id && i >= 0)
-        setCurrentNote(m_notes.at(i));
+    if (m_currentNote && m_currentNote->id == id)
+        setCurrentNote(m_notes.at(i + 1));
+
+    if (save(copy))
+        m_dirtyIDs.remove(copy.id);
 }
 
 Note NotesManager::makeConflictCopy(const Note &note)

@@ -142,4 +142,5 @@ private:
     // mount point behind) is not the folder the notes came from.
     std::optional<quint64> m_folderDevice;
     QSet<QUuid> m_reportedSaveFailures;
+    bool m_reconciling = false;
 };

@@ -197,8 +197,9 @@ void TestNotesManager::saveFailureIsShownOncePerNoteUntilASaveSucceeds()
     QVERIFY(QDir().rename(f.folder(), away));
     for (int i = 1; i <= 3; ++i) {
         m.updateContent("Ideas " + QString::number(i));
-        QTRY_VERIFY_WITH_TIMEOUT(m.dirtyIDs().isEmpty(), 2000);
+        QTest::qWait(NotesManager::saveDelayMs + 150);
     }
+    QVERIFY(m.dirtyIDs().contains(m.currentNote()->id)); // kept for the next try
     QCOMPARE(dialogs.alerts().size(), 1);
     const AlertRequest alert = dialogs.alerts().first();
     QCOMPARE(alert.message, QStringLiteral("Could not save \u201CIdeas 1\u201D"));

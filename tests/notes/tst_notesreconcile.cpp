@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +44,40 @@ void becomeActive()
 {
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
 }
+
+// Alerts that run code while they are up, as a real modal alert runs the
+// event loop.
+class LoopingDialogs : public ScriptedDialogs
+{
+public:
+    int alert(const AlertRequest &request) override
+    {
+        const int answer = ScriptedDialogs::alert(request);
+        if (whileShown)
+            whileShown();
+        return answer;
+    }
+    std::function<void()> whileShown;
+};
+
+// Makes every write past `bytes` into a file fail (EFBIG), even for root.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { restore(); }
+    void restore() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+};
 } // namespace
 
 class TestNotesReconcile : public QObject
@@ -63,6 +99,7 @@ private slots:
     // Sound behaviour where the design left gaps.
     void saveNeverOverwritesAnOutsideChange();
     void flushKeepsAnOutsideChangeToo();
+    void conflictCopyThatCannotBeWrittenIsKept();
     void unlistableFolderIsNeverTakenAsEmpty();
     void unmountedDriveIsNeverTakenAsEmpty();
     void quittingWritesPendingEdits();
@@ -327,6 +364,50 @@ void TestNotesReconcile::flushKeepsAnOutsideChangeToo()
     QCOMPARE(f.read("a.md"), QByteArray("a, theirs"));
     QCOMPARE(f.read("a (conflict " + today() + ").md"), QByteArray("a, mine"));
     QVERIFY(m.dirtyIDs().isEmpty());
+}
+
+void TestNotesReconcile::conflictCopyThatCannotBeWrittenIsKept()
+{
+    LoopingDialogs dialogs;
+    NotesFixture f;
+    // Ideas below Other: the pass walks up the list by position, and must
+    // not be disturbed by another pass that comes due meanwhile.
+    f.write("Ideas.md", "Ideas", 200);
+    f.write("Other.md", "Other", 100);
+    NotesManager m(*f.storage);
+    m.select(*noteNamed(m, "Ideas.md"));
+    const QString mine = "Ideas\n" + QString(4000, 'x');
+    m.updateContent(mine);
+    writeInPlace(f.path("Ideas.md"), "Ideas, theirs");
+    const QString copy = "Ideas (conflict " + today() + ").md";
+
+    FileSizeLimit limit(2000); // the copy cannot be written
+    // While the save alert is up, another program adds a file and both the
+    // folder pass and the debounced save come due.
+    dialogs.whileShown = [&] {
+        f.write("new.md", "new");
+        QTest::qWait(NotesManager::saveDelayMs + 200);
+    };
+    m.reconcileWithDisk();
+    QCOMPARE(dialogs.alerts().size(), 1);
+    QCOMPARE(dialogs.alerts().first().message, QStringLiteral("Could not save \u201CIdeas\u201D"));
+    QVERIFY(!f.exists(copy));
+    QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, theirs"));
+    QTRY_VERIFY_WITH_TIMEOUT(noteNamed(m, "new.md"), 3000); // the pass that came due runs afterwards
+    QCOMPARE(fileNames(m.notes()), (QStringList{"new.md", "Other.md", copy, "Ideas.md"}));
+    QCOMPARE(noteNamed(m, "new.md")->content, QStringLiteral("new"));
+    QCOMPARE(noteNamed(m, copy)->content, mine);
+    QCOMPARE(noteNamed(m, "Ideas.md")->content, QStringLiteral("Ideas, theirs"));
+    QCOMPARE(noteNamed(m, "Other.md")->content, QStringLiteral("Other"));
+    QCOMPARE(m.currentNote()->content, QStringLiteral("Ideas, theirs"));
+
+    m.reconcileWithDisk(); // still no file: the copy stays in the list
+    QVERIFY(noteNamed(m, copy));
+    limit.restore();
+    m.flushPendingSaves();
+    QCOMPARE(f.read(copy), mine.toUtf8());
+    QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, theirs"));
+    QCOMPARE(dialogs.alerts().size(), 1);
 }
 
 void TestNotesReconcile::unlistableFolderIsNeverTakenAsEmpty()
