@@ -298,6 +298,12 @@ void NotesManager::saveDebounceFired()
 {
     if (!m_pendingSaveID)
         return;
+    if (m_reconciling) {
+        // A pass is showing an alert: a save now could insert a conflict copy
+        // under the pass's feet. It runs once the pass is done.
+        m_saveTimer->start();
+        return;
+    }
     const QUuid named = *m_pendingSaveID;
     m_pendingSaveID.reset();
 
