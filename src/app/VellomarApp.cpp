@@ -234,6 +234,9 @@ void VellomarApp::openWindow(const QString &identifier)
     }
     if (!window)
         return;
+    // Closing the main window ends the application, as usual on this
+    // desktop; these helper windows do not keep it running on their own.
+    window->setAttribute(Qt::WA_QuitOnClose, false);
     window->show();
     window->raise();
     window->activateWindow();

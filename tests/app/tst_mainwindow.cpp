@@ -505,6 +505,9 @@ private slots:
         QCOMPARE(app.shortcutsWindow(), shortcuts);
         findItem(&bar, "Settings…")->trigger();
         QVERIFY(app.settingsWindow() && app.settingsWindow()->isVisible());
+        // Neither keeps the application running once the main window is closed.
+        QVERIFY(!shortcuts->testAttribute(Qt::WA_QuitOnClose));
+        QVERIFY(!app.settingsWindow()->testAttribute(Qt::WA_QuitOnClose));
     }
 
     void findItemsReachTheFocusedEditor()
