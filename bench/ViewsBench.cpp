@@ -2,12 +2,31 @@
 #include "BenchRegistry.h"
 #include "BenchTools.h"
 
+#include "app/FooterView.h"
 #include "app/SidebarFilter.h"
+#include "app/SidebarView.h"
 #include "app/TextCounts.h"
+#include "editor/CenteringTextView.h"
+#include "editor/EditorView.h"
+#include "notes/FileStorageService.h"
+#include "notes/NotesManager.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QThread>
 #include <QTextStream>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <numeric>
 
 namespace {
 QList<Note> makeNotes(int count)
@@ -76,4 +95,172 @@ VELLOMAR_BENCH(sidebar_search, "search keystroke over 10,000 notes vs a plain ca
           << " (the sidebar also ignores diacritics)\n";
     out().flush();
     return a / b <= 2.0 ? 0 : 1;
+}
+
+namespace {
+// One main window's worth of views on its own notes folder: the editor,
+// and optionally the sidebar beside it and the footer under it, wired as
+// the main view wires them.
+struct Window {
+    QTemporaryDir base;
+    std::unique_ptr<FileStorageService> storage;
+    std::unique_ptr<NotesManager> manager;
+    std::unique_ptr<QWidget> root;
+    EditorView *editor = nullptr;
+    FooterView *footer = nullptr;
+
+    Window(const std::function<void(const QString &folder)> &fill, bool withViews)
+    {
+        QDir().mkpath(base.path() + QStringLiteral("/Notes"));
+        fill(base.path() + QStringLiteral("/Notes"));
+        storage = std::make_unique<FileStorageService>(base.path());
+        manager = std::make_unique<NotesManager>(*storage);
+        root = std::make_unique<QWidget>();
+        auto *row = new QHBoxLayout(root.get());
+        if (withViews)
+            row->addWidget(new SidebarView(manager.get()));
+        auto *detail = new QVBoxLayout;
+        editor = new EditorView(*manager);
+        detail->addWidget(editor, 1);
+        if (withViews) {
+            footer = new FooterView;
+            NotesManager *model = manager.get();
+            FooterView *f = footer;
+            QObject::connect(model, &NotesManager::currentNoteChanged, footer, [f, model] {
+                f->setText(model->currentNote() ? model->currentNote()->content : QString());
+            });
+            f->setText(model->currentNote() ? model->currentNote()->content : QString());
+            detail->addWidget(footer);
+        }
+        row->addLayout(detail, 1);
+        root->resize(1100, 800);
+        root->show();
+        for (int i = 0; i < 50; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(2);
+        }
+        editor->textView()->setFocus();
+        editor->textView()->moveCursor(QTextCursor::End);
+    }
+
+    // One keystroke at the end of the text, then the repaint it causes.
+    double keystroke(QChar c)
+    {
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor->textView(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor->textView(), &release);
+        QApplication::processEvents();
+        return t.nsecsElapsed() / 1e6;
+    }
+};
+
+void fillSingle(const QString &folder, int bytes)
+{
+    QFile f(folder + QStringLiteral("/Long note.md"));
+    f.open(QIODevice::WriteOnly);
+    QString text = QStringLiteral("Long note\n\n");
+    unsigned seed = 1;
+    while (text.size() < bytes)
+        text += BenchTools::markdownText(4000, seed++) + QLatin1Char('\n');
+    f.write(text.left(bytes).toUtf8());
+}
+
+double mean(const QVector<double> &values)
+{
+    return values.isEmpty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+}
+
+// Medians (and means, which include deferred work that falls between
+// keystrokes) of interleaved runs, so drifts of the machine hit both sides
+// alike.
+struct Pair {
+    double a, b, meanA, meanB;
+};
+
+Pair alternate(Window &a, Window &b, int rounds, int perRound)
+{
+    QVector<double> ta, tb;
+    const QString letters = QStringLiteral("abcdefghij ");
+    for (int r = 0; r < rounds; ++r) {
+        for (int i = 0; i < perRound; ++i)
+            ta << a.keystroke(letters.at(i % letters.size()));
+        for (int i = 0; i < perRound; ++i)
+            tb << b.keystroke(letters.at(i % letters.size()));
+    }
+    return {BenchTools::median(ta), BenchTools::median(tb), mean(ta), mean(tb)};
+}
+} // namespace
+
+VELLOMAR_BENCH(views_editor_keystroke,
+               "editor keystroke with sidebar and footer shown vs without them, 10,000 notes (target <= 1.2)")
+{
+    Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, true);
+    auto fill = [](const QString &folder) { BenchTools::makeNotesFolder(folder, 10000, 42); };
+    Window shown(fill, true);
+    Window bare(fill, false);
+    out() << "views_editor_keystroke: " << shown.manager->notes().size() << " notes in each window\n";
+    alternate(shown, bare, 1, 20); // warm up
+    const Pair p = alternate(shown, bare, 10, 40);
+    const double withViews = p.a, without = p.b;
+    out() << "  keystroke median: sidebar+footer shown " << withViews << " ms, without " << without << " ms, ratio "
+          << withViews / without << " (target <= 1.2)\n"
+          << "  keystroke mean: " << p.meanA << " ms vs " << p.meanB << " ms, ratio " << p.meanA / p.meanB << "\n";
+    out().flush();
+    return withViews / without <= 1.2 ? 0 : 1;
+}
+
+VELLOMAR_BENCH(views_long_note_keystroke, "keystroke in a 1 MB note vs a 10 KB note, footer shown (target <= 1.5)")
+{
+    Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, true);
+    Window big([](const QString &folder) { fillSingle(folder, 1 << 20); }, true);
+    Window small([](const QString &folder) { fillSingle(folder, 10 << 10); }, true);
+    out() << "views_long_note_keystroke: notes of " << big.manager->currentNote()->content.size() << " and "
+          << small.manager->currentNote()->content.size() << " UTF-16 units\n";
+    alternate(big, small, 1, 10);
+    const Pair p = alternate(big, small, 6, 30);
+    const double oneMb = p.a, tenKb = p.b;
+    out() << "  keystroke median (editor + footer): 1 MB " << oneMb << " ms, 10 KB " << tenKb << " ms, ratio "
+          << oneMb / tenKb << " (target <= 1.5)\n"
+          << "  keystroke mean: " << p.meanA << " ms vs " << p.meanB << " ms, ratio " << p.meanA / p.meanB << "\n";
+
+    // The footer's own share: a new text handed to it per keystroke.
+    FooterView footer;
+    footer.show();
+    QString large = big.manager->currentNote()->content, little = small.manager->currentNote()->content;
+    QVector<double> tl, ts;
+    for (int i = 0; i < 200; ++i) {
+        large += QLatin1Char('a');
+        little += QLatin1Char('a');
+        QElapsedTimer t;
+        t.start();
+        footer.setText(large);
+        QApplication::processEvents();
+        tl << t.nsecsElapsed() / 1e6;
+        t.restart();
+        footer.setText(little);
+        QApplication::processEvents();
+        ts << t.nsecsElapsed() / 1e6;
+    }
+    footer.setText(large);
+    QElapsedTimer pause;
+    pause.start();
+    while (!footer.countsAreCurrent()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    const double settle = pause.elapsed();
+    QElapsedTimer count;
+    count.start();
+    const qsizetype chars = TextCounts::characters(large), words = TextCounts::words(large);
+    const double countMs = count.nsecsElapsed() / 1e6;
+    const bool exact = footer.charactersLabel()->text() == TextCounts::charactersLabel(chars)
+        && footer.wordsLabel()->text() == TextCounts::wordsLabel(words);
+    out() << "  footer alone per keystroke: 1 MB " << BenchTools::median(tl) << " ms, 10 KB " << BenchTools::median(ts)
+          << " ms; counts of 1 MB exact " << (exact ? "yes" : "NO") << " " << settle
+          << " ms after typing paused (one full count: " << countMs << " ms)\n";
+    out().flush();
+    return oneMb / tenKb <= 1.5 && exact ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -52,29 +53,45 @@ void paintInsertionIndicator(QPainter *p, const QRect &rowRect, const QPalette &
 } // namespace
 
 // The rows: the visible notes, then the end zone while reordering is allowed.
+//
+// In manual order with an empty search the rows are the model's own list,
+// read in place: holding a copy would share the list's buffer, and the
+// model's next edit would then copy all of its notes (a keystroke in a
+// window with 10,000 notes paid ~20 ms for that). Otherwise the rows are the
+// filtered or sorted copy. Only rows whose note changed are repainted.
 class SidebarListModel : public QAbstractListModel
 {
 public:
-    explicit SidebarListModel(QObject *parent) : QAbstractListModel(parent) {}
+    // Rows whose note changed in place are repainted at most this often:
+    // while the user types, the edited note's row (title, time) follows a
+    // few times a second instead of costing a repaint per keystroke.
+    static constexpr int repaintIntervalMs = 150;
+
+    explicit SidebarListModel(QObject *parent) : QAbstractListModel(parent)
+    {
+        m_repaint.setSingleShot(true);
+        m_repaint.setInterval(repaintIntervalMs);
+        QObject::connect(&m_repaint, &QTimer::timeout, this, [this] { repaintPending(); });
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(m_notes.size()) + (m_endZone ? 1 : 0);
+        return parent.isValid() ? 0 : int(m_ids.size()) + (m_endZone ? 1 : 0);
     }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        const bool endZone = index.row() == m_notes.size();
+        const bool endZone = index.row() == m_ids.size();
         if (role == IsEndZoneRole)
             return endZone;
-        if (endZone)
+        const Note *note = noteAt(index.row());
+        if (!note)
             return {};
-        const Note &note = m_notes.at(index.row());
         switch (role) {
-        case Qt::DisplayRole: return note.title();
-        case Qt::AccessibleTextRole: return note.title();
+        case Qt::DisplayRole: return note->title();
+        case Qt::AccessibleTextRole: return note->title();
         default: return {};
         }
     }
@@ -83,45 +100,98 @@ public:
     {
         if (!index.isValid())
             return Qt::ItemIsDropEnabled;
-        if (index.row() == m_notes.size())
+        if (index.row() == m_ids.size())
             return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     }
 
-    const Note *noteAt(int row) const { return row >= 0 && row < m_notes.size() ? &m_notes.at(row) : nullptr; }
-    int rowOf(const QUuid &id) const
+    const Note *noteAt(int row) const
     {
-        for (int i = 0; i < m_notes.size(); ++i)
-            if (m_notes.at(i).id == id)
-                return i;
-        return -1;
+        const QList<Note> *list = rows();
+        return list && row >= 0 && row < m_ids.size() && row < list->size() ? &list->at(row) : nullptr;
     }
-    const QList<Note> &notes() const { return m_notes; }
     bool endZone() const { return m_endZone; }
 
-    // Takes the new rows; only a change of the sequence of notes or of the
-    // end zone resets the view, an edit of a note's text repaints.
-    bool set(const QList<Note> &notes, bool endZone)
+    // live: the rows are source's own list (notes is then ignored).
+    void set(const NotesManager *source, bool live, QList<Note> notes, bool endZone)
     {
-        bool sameSequence = endZone == m_endZone && notes.size() == m_notes.size();
-        for (qsizetype i = 0; sameSequence && i < notes.size(); ++i)
-            sameSequence = notes.at(i).id == m_notes.at(i).id;
-        if (sameSequence) {
-            m_notes = notes;
-            if (!m_notes.isEmpty())
-                emit dataChanged(index(0), index(int(m_notes.size()) - 1));
-            return false;
+        m_source = source;
+        const QList<Note> &rowsNow = live && source ? source->notes() : notes;
+        bool sameSequence = endZone == m_endZone && rowsNow.size() == m_ids.size();
+        for (qsizetype i = 0; sameSequence && i < rowsNow.size(); ++i)
+            sameSequence = rowsNow.at(i).id == m_ids.at(i);
+        if (!sameSequence) {
+            m_repaint.stop();
+            m_pending.clear();
+            beginResetModel();
+            m_live = live;
+            m_notes = live ? QList<Note>() : std::move(notes);
+            m_endZone = endZone;
+            fingerprint(m_ids, m_stamps);
+            endResetModel();
+            return;
         }
-        beginResetModel();
-        m_notes = notes;
-        m_endZone = endZone;
-        endResetModel();
-        return true;
+        m_live = live;
+        m_notes = live ? QList<Note>() : std::move(notes);
+        QVector<QUuid> ids;
+        QVector<qint64> stamps;
+        fingerprint(ids, stamps);
+        for (qsizetype i = 0; i < stamps.size(); ++i) {
+            if (stamps.at(i) != m_stamps.at(i))
+                m_pending.insert(int(i));
+        }
+        m_stamps = std::move(stamps);
+        if (!m_pending.isEmpty() && !m_repaint.isActive())
+            m_repaint.start();
+    }
+
+    // Repaints the rows that changed in place now (also run by the timer).
+    void repaintPending()
+    {
+        m_repaint.stop();
+        const QSet<int> rows = std::exchange(m_pending, {});
+        for (int row : rows) {
+            // Naming the role tells the list the row's size did not change;
+            // without it the list lays out all rows again (~18 ms for 10,000).
+            if (row < m_ids.size())
+                emit dataChanged(index(row), index(row), {Qt::DisplayRole});
+        }
     }
 
 private:
+    const QList<Note> *rows() const
+    {
+        if (m_live)
+            return m_source ? &m_source->notes() : nullptr;
+        return &m_notes;
+    }
+    // What a row shows changes with its note's text, which every edit gives a
+    // new buffer. (Modification times are not compared: converting 10,000
+    // local times costs ~20 ms a keystroke; a changed time alone shows within
+    // the second, when the relative times are drawn again.)
+    void fingerprint(QVector<QUuid> &ids, QVector<qint64> &stamps) const
+    {
+        const QList<Note> *list = rows();
+        ids.clear();
+        stamps.clear();
+        if (!list)
+            return;
+        ids.reserve(list->size());
+        stamps.reserve(list->size());
+        for (const Note &note : *list) {
+            ids.append(note.id);
+            stamps.append(qint64(quintptr(note.content.constData())) ^ (qint64(note.content.size()) << 48));
+        }
+    }
+
+    QPointer<const NotesManager> m_source;
+    bool m_live = false;
     QList<Note> m_notes;
+    QVector<QUuid> m_ids;
+    QVector<qint64> m_stamps;
     bool m_endZone = false;
+    QSet<int> m_pending;
+    QTimer m_repaint;
 };
 
 class NoteRowDelegate : public QStyledItemDelegate
@@ -137,7 +207,11 @@ public:
         if (index.data(IsEndZoneRole).toBool())
             return {option.rect.width(), SidebarView::endZoneHeight};
         // The gap above every row but the first is part of the row's cell.
-        return {option.rect.width(), NoteRow::height(option.font) + (index.row() > 0 ? SidebarView::rowSpacing : 0)};
+        if (m_rowHeight == 0 || option.font != m_heightFont) {
+            m_heightFont = option.font;
+            m_rowHeight = NoteRow::height(option.font);
+        }
+        return {option.rect.width(), m_rowHeight + (index.row() > 0 ? SidebarView::rowSpacing : 0)};
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -165,6 +239,8 @@ public:
 private:
     SidebarView *m_sidebar;
     SidebarListModel *m_model;
+    mutable QFont m_heightFont;
+    mutable int m_rowHeight = 0;
 };
 
 // The list with the drag and drop rules of the sidebar.
@@ -418,7 +494,16 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     });
     if (m_notesManager) {
         connect(m_notesManager, &NotesManager::notesChanged, this, &SidebarView::refresh);
-        connect(m_notesManager, &NotesManager::currentNoteChanged, this, &SidebarView::repaintRows);
+        // Every edit of the current note is announced as a change of it;
+        // only a change of which note is current moves the highlight.
+        connect(m_notesManager, &NotesManager::currentNoteChanged, this, [this] {
+            const auto &current = m_notesManager->currentNote();
+            const std::optional<QUuid> id = current ? std::optional<QUuid>(current->id) : std::nullopt;
+            if (id != m_currentID) {
+                m_currentID = id;
+                repaintRows();
+            }
+        });
     }
     Settings::shared().observe(SettingsKeys::sidebarSort, this, [this] {
         updateSortMenu();
@@ -488,12 +573,22 @@ bool SidebarView::hasEndZone() const
 
 void SidebarView::refresh()
 {
-    const QList<Note> notes = visibleNotes();
     const bool reorder = canReorder();
     const int scroll = m_list->verticalScrollBar()->value();
-    if (m_model->set(notes, reorder))
-        m_list->verticalScrollBar()->setValue(scroll);
-    m_noMatch->setVisible(notes.isEmpty() && !search().isEmpty());
+    const QString sort = sortRaw();
+    const bool live = m_notesManager && SidebarFilter::query(search()).isEmpty() && sort != QLatin1String("title")
+        && sort != QLatin1String("lastEdited");
+    bool empty = true;
+    if (live) {
+        empty = m_notesManager->notes().isEmpty();
+        m_model->set(m_notesManager, true, {}, reorder);
+    } else {
+        QList<Note> notes = visibleNotes();
+        empty = notes.isEmpty();
+        m_model->set(m_notesManager, false, std::move(notes), reorder);
+    }
+    m_list->verticalScrollBar()->setValue(scroll);
+    m_noMatch->setVisible(empty && !search().isEmpty());
     if (!reorder) {
         m_dropAtEnd = false;
     }

@@ -99,5 +99,6 @@ private:
     QTimer *m_clock = nullptr;
     std::optional<QUuid> m_dropTargetID;
     bool m_dropAtEnd = false;
+    std::optional<QUuid> m_currentID;
     NotificationCenter::Token m_focusObserver;
 };

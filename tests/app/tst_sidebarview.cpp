@@ -304,8 +304,12 @@ private slots:
         Fixture f;
         f.manager->select(f.find("Beta"));
         QSignalSpy resets(f.sidebar->list()->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(f.sidebar->list()->model(), &QAbstractItemModel::dataChanged);
         f.manager->updateContent("Beta\nmore words");
         QCOMPARE(resets.count(), 0);
+        // The edited row alone is repainted, shortly after.
+        QTRY_COMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().at(0).toModelIndex().row(), 1);
         QCOMPARE(f.sidebar->list()->model()->index(1, 0).data().toString(), QStringLiteral("Beta"));
         f.manager->updateContent("Bravo\nrenamed");
         QCOMPARE(f.sidebar->list()->model()->index(1, 0).data().toString(), QStringLiteral("Bravo"));
