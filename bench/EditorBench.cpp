@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextStream>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <memory>
@@ -197,7 +198,7 @@ VELLOMAR_BENCH(editor_typing, "keystroke in a 1 MB note vs a 10 KB note; open, c
 VELLOMAR_BENCH(editor_window, "show the editor on a sample note for [seconds]; prints the note's text at the end")
 {
     const int seconds = args.isEmpty() ? 20 : args.first().toInt();
-    const QString sample = u"# Vellomar\n\nSome **bold**, *italic* and ~~struck~~ text with a [link](example.com).\n\n"
+    const QString sample = args.size() > 1 && args.at(1) == u"empty"_qs ? QString() : u"# Vellomar\n\nSome **bold**, *italic* and ~~struck~~ text with a [link](example.com).\n\n"
                            "- first item\n- a second item long enough to wrap around the column at least once when "
                            "the window is narrow\n3. numbered\n\n## Second level\n"_qs;
     Editor e(sample);
@@ -210,6 +211,7 @@ VELLOMAR_BENCH(editor_window, "show the editor on a sample note for [seconds]; p
     e.text()->setTextCursor(c);
     QTimer::singleShot(seconds * 1000, qApp, &QApplication::quit);
     QApplication::exec();
-    QTextStream(stdout) << e.notes->currentNote()->content;
+    QTextStream(stdout) << e.notes->currentNote()->content << "\n[scrolled to " << e.text()->verticalScrollBar()->value()
+                        << "]\n";
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QRandomGenerator>
 #include <QTextFragment>
 
 class tst_documenttextview : public QObject
@@ -25,6 +26,8 @@ private slots:
     void enterWithMarkdownOffIsPlain();
     void tabAndEscapeWithoutGhost();
     void inputMethodCompositionSurvivesLayout();
+    void rawTextFollowsRandomEdits_data();
+    void rawTextFollowsRandomEdits();
 };
 
 void tst_documenttextview::rawTextSurvivesOpenTypingAndUndo_data()
@@ -256,6 +259,60 @@ void tst_documenttextview::inputMethodCompositionSurvivesLayout()
     h.view->grab();
     QVERIFY(h.doc()->firstBlock().layout()->preeditAreaText().isEmpty());
     QVERIFY(h.format(5).font().bold());
+}
+
+void tst_documenttextview::rawTextFollowsRandomEdits_data()
+{
+    QTest::addColumn<QString>("newline");
+    QTest::newRow("LF") << u"\n"_qs;
+    QTest::newRow("CRLF") << u"\r\n"_qs;
+    QTest::newRow("CR") << u"\r"_qs;
+}
+
+// Inserts, deletions across line breaks, pastes, undo and redo, with
+// layouts in between (which widen the ranges the document reports): the
+// note's text always equals the document's with the note's line ending.
+void tst_documenttextview::rawTextFollowsRandomEdits()
+{
+    QFETCH(QString, newline);
+    QString start;
+    for (int i = 0; i < 40; ++i)
+        start += u"- line %1 with **bold** text"_qs.arg(i) + newline;
+    EditorHarness h(start);
+    QRandomGenerator rng(1234);
+    const QStringList pieces = {u"x"_qs, u"\n"_qs, u"ab\ncd"_qs, u"\n\n"_qs, u"\u00A0"_qs, u"# h\n"_qs};
+    for (int step = 0; step < 400; ++step) {
+        const int length = h.doc()->characterCount() - 1;
+        QTextCursor c(h.doc());
+        switch (rng.bounded(6)) {
+        case 0:
+        case 1:
+            c.setPosition(rng.bounded(length + 1));
+            c.insertText(pieces.at(rng.bounded(int(pieces.size()))));
+            break;
+        case 2: {
+            const int a = rng.bounded(length + 1);
+            c.setPosition(a);
+            c.setPosition(std::min(length, a + rng.bounded(12)), QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            break;
+        }
+        case 3:
+            h.doc()->undo();
+            break;
+        case 4:
+            h.doc()->redo();
+            break;
+        case 5:
+            h.setCaret(rng.bounded(length + 1));
+            h.view->grab();
+            break;
+        }
+        QString expected = h.doc()->toRawText();
+        expected.replace(QChar::ParagraphSeparator, newline);
+        QCOMPARE(h.coordinator->textWithoutGhost(), expected);
+        QCOMPARE(h.bound, expected);
+    }
 }
 
 QTEST_MAIN(tst_documenttextview)
