@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QWindow>
@@ -130,16 +129,4 @@ void BackdropView::paintEvent(QPaintEvent *)
     painter.setOpacity(grainOpacity);
     static const QPixmap grain = QPixmap::fromImage(grainTexture());
     painter.drawTiledPixmap(area, grain);
-}
-
-void BackdropView::mousePressEvent(QMouseEvent *event)
-{
-    // Bare background drags the window, as a title bar would.
-    if (event->button() == Qt::LeftButton && window() && window()->windowHandle()) {
-        if (window()->windowHandle()->startSystemMove()) {
-            event->accept();
-            return;
-        }
-    }
-    QWidget::mousePressEvent(event);
 }

@@ -8,8 +8,7 @@
 // The window's layered background, drawn under the window's content:
 // the compositor's blur of what lies behind the window (where offered), a
 // tint of the window background colour, an optional glass sheen, a soft
-// highlight along the top and a faint tiled grain. Presses on bare
-// background move the window.
+// highlight along the top and a faint tiled grain.
 class BackdropView : public QWidget
 {
     Q_OBJECT
@@ -37,7 +36,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
 
 private:

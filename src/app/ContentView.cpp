@@ -9,7 +9,9 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
+#include <QMouseEvent>
 #include <QResizeEvent>
+#include <QWindow>
 
 ContentView::ContentView(QWidget *parent) : QWidget(parent)
 {
@@ -72,4 +74,14 @@ void ContentView::resizeEvent(QResizeEvent *event)
     m_backdrop->lower();
     if (m_content)
         m_content->setGeometry(rect());
+}
+
+void ContentView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && window()->windowHandle()
+        && window()->windowHandle()->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }

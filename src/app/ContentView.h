@@ -34,6 +34,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A press that no view above took (bare background) moves the window.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void showMainView();

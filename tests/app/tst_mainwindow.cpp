@@ -3,6 +3,7 @@
 #include "app/ContentView.h"
 #include "app/MainView.h"
 #include "app/ShortcutsView.h"
+#include "app/SidebarView.h"
 #include "app/UpdaterController.h"
 #include "app/VellomarApp.h"
 #include "app/WindowAccessor.h"
@@ -296,6 +297,34 @@ private slots:
         QCOMPARE(postedAfter, qint64(-1));
         QTRY_VERIFY(postedAfter >= 0);
         QVERIFY2(postedAfter >= 190, qPrintable(QString::number(postedAfter)));
+
+        // The sidebar answers by focusing its search field.
+        auto *sidebar = qobject_cast<SidebarView *>(view->sidebar());
+        QVERIFY(sidebar);
+        QTRY_COMPARE(QApplication::focusWidget(), sidebar->searchField());
+    }
+
+    void exportAllIgnoresTheSidebarSearch()
+    {
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, true);
+        auto window = makeWindow();
+        window->show();
+        MainView *view = contentOf(window.get())->mainView();
+        NotesManager *model = view->notesManager();
+        model->createNote();
+        model->updateContent(QStringLiteral("Needle"));
+        model->createNote();
+        model->updateContent(QStringLiteral("Haystack"));
+        auto *sidebar = qobject_cast<SidebarView *>(view->sidebar());
+        QVERIFY(sidebar);
+        sidebar->searchField()->setText(QStringLiteral("Needle"));
+        const QString all = QDir::home().filePath(QStringLiteral("AllWhileSearching"));
+        QVERIFY(QDir().mkpath(all));
+        ScriptedDialogs dialogs;
+        dialogs.answerOpenPanel(all);
+        VellomarApp::postCommand(Notifications::exportAllNotes);
+        QCOMPARE(QDir(all).entryList(QDir::Files).size(), model->notes().size());
+        QVERIFY(model->notes().size() >= 2);
     }
 
     void overlayFloatsAboveTheBottom()
