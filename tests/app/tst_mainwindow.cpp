@@ -701,6 +701,26 @@ private slots:
         QCOMPARE(desktop.openedUrls, QList<QUrl>{QUrl("https://vellomar.app/releases/1.2")});
     }
 
+    void checkForUpdatesItemRunsACheck()
+    {
+        FeedServer server;
+        server.body = appcast(QStringLiteral("1.0.0"));
+        ScriptedDialogs dialogs;
+        dialogs.answerAlert(0);
+        VellomarApp app;
+        QMenuBar bar;
+        app.installMenus(&bar);
+        app.updaterController().updater().setFeedUrl(server.url());
+        QAction *check = findItem(&bar, "Check for Updates…");
+        QVERIFY(check->isEnabled());
+        check->trigger();
+        QVERIFY(!check->isEnabled()); // while the check runs
+        QTRY_COMPARE(dialogs.alerts().size(), 1);
+        QCOMPARE(dialogs.alerts().first().message, QStringLiteral("You’re up to date!"));
+        QCOMPARE(server.requests, 1);
+        QTRY_VERIFY(check->isEnabled());
+    }
+
     void updaterReportsUpToDateAndFailures_data()
     {
         QTest::addColumn<QByteArray>("status");
