@@ -8,7 +8,11 @@
 # Usage: e2e_typing.sh /path/to/vellomar
 set -euo pipefail
 app="$1"
-if [ -z "${DISPLAY:-}" ]; then
+# Always on a virtual X server of its own, never on the desktop this may be
+# started from.
+if [ -z "${VELLOMAR_E2E_ON_XVFB:-}" ]; then
+    export VELLOMAR_E2E_ON_XVFB=1
+    unset WAYLAND_DISPLAY
     exec xvfb-run -a -s "-screen 0 1400x1100x24" bash "$0" "$@"
 fi
 export QT_QPA_PLATFORM=xcb
