@@ -125,6 +125,11 @@ SettingsView::SettingsView(QWidget *parent)
         segment->setCheckable(true);
         segment->setProperty("rawValue", mode.rawValue());
         segment->setMinimumWidth(64);
+        // The chosen segment in the selection colour, legible in both schemes.
+        segment->setStyleSheet(QStringLiteral(
+            "QPushButton { border: 1px solid palette(mid); border-radius: 4px; padding: 3px 8px; "
+            "background: palette(button); color: palette(button-text); }"
+            "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }"));
         m_theme->addButton(segment);
         segments->addWidget(segment);
         connect(segment, &QPushButton::clicked, this, [this, raw = mode.rawValue()] {

@@ -205,13 +205,13 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         if (index.data(IsEndZoneRole).toBool())
-            return {option.rect.width(), SidebarView::endZoneHeight};
+            return {0, SidebarView::endZoneHeight};
         // The gap above every row but the first is part of the row's cell.
         if (m_rowHeight == 0 || option.font != m_heightFont) {
             m_heightFont = option.font;
             m_rowHeight = NoteRow::height(option.font);
         }
-        return {option.rect.width(), m_rowHeight + (index.row() > 0 ? SidebarView::rowSpacing : 0)};
+        return {0, m_rowHeight + (index.row() > 0 ? SidebarView::rowSpacing : 0)};
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -219,7 +219,7 @@ public:
         if (index.data(IsEndZoneRole).toBool()) {
             QRect top = option.rect.adjusted(0, SidebarView::rowSpacing, 0, 0);
             if (m_sidebar->dropAtEnd())
-                paintInsertionIndicator(p, top, option.palette);
+                paintInsertionIndicator(p, top, m_sidebar->palette());
             return;
         }
         const Note *note = m_model->noteAt(index.row());
@@ -231,9 +231,11 @@ public:
         row.title = note->title();
         const auto current = m_sidebar->notesManager() ? m_sidebar->notesManager()->currentNote() : std::nullopt;
         row.isSelected = current && current->id == note->id;
-        row.paint(p, card, option.palette, option.font);
+        // The sidebar's palette: the list's own has a transparent base.
+        const QPalette palette = m_sidebar->palette();
+        row.paint(p, card, palette, option.font);
         if (m_sidebar->dropTargetID() == note->id)
-            paintInsertionIndicator(p, card, option.palette);
+            paintInsertionIndicator(p, card, palette);
     }
 
 private:
@@ -397,11 +399,12 @@ private:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
-        QColor fill = palette().color(QPalette::Base);
+        const QPalette colours = m_sidebar->palette();
+        QColor fill = colours.color(QPalette::Base);
         fill.setAlphaF(0.85);
         p.fillPath(path, fill);
         p.setFont(f);
-        p.setPen(palette().color(QPalette::WindowText));
+        p.setPen(colours.color(QPalette::WindowText));
         p.drawText(QRect(12, 10, size.width() - 24, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
         return pixmap;
     }

@@ -63,8 +63,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         if (index.data(TypefacePicker::KindRole).toInt() == TypefacePicker::HeaderKind)
-            return {option.rect.width(), 10 + captionFont(option.font).pointSize() + 8 + 4};
-        return {option.rect.width(), TypefacePicker::rowHeight + 2};
+            return {0, 10 + QFontMetrics(captionFont(option.font)).height() + 4};
+        return {0, TypefacePicker::rowHeight + 2};
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -209,6 +209,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
