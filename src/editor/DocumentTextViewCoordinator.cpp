@@ -168,7 +168,6 @@ void DocumentTextViewCoordinator::setString(const QString &text, bool resetSelec
     m_textView->document()->setModified(false);
     m_pendingEditRange.reset();
     m_pendingEditAll = false;
-    applyStyling({}, true);
     if (resetSelection) {
         QTextCursor c = m_textView->textCursor();
         c.setPosition(0);
@@ -176,6 +175,7 @@ void DocumentTextViewCoordinator::setString(const QString &text, bool resetSelec
         m_textView->verticalScrollBar()->setValue(0);
         m_textView->horizontalScrollBar()->setValue(0);
     }
+    applyStyling({}, true);
     m_isApplying = false;
 }
 
@@ -363,6 +363,9 @@ void DocumentTextViewCoordinator::applyStyling(Range range, bool all)
         // read: a whole restyle costs one pass over what is on screen.
         ++m_generation;
         layout->invalidateAll();
+        // Styled with the caret where it is now: that paragraph is the one
+        // whose markers show until the caret leaves it.
+        m_lastCaretParagraph = paragraphRange(caretBlock());
     } else {
         const int length = doc->characterCount() - 1;
         const int location = std::clamp(range.location, 0, length);

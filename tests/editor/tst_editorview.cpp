@@ -121,6 +121,17 @@ void tst_editorview::settingsRestyleLive()
     Settings::shared().setBoolean(SettingsKeys::markdownRendering, false);
     QCOMPARE(coordinator->formatAt(3).font().pointSizeF(), 20.0);
     QCOMPARE(coordinator->formatAt(0).foreground().color().alpha(), 255); // the "#" shows
+    // Caret moves with Markdown off, then Markdown on again: the caret's
+    // paragraph shows its marker until the caret leaves it.
+    QTextCursor c = b.editor->textView()->textCursor();
+    c.setPosition(3);
+    b.editor->textView()->setTextCursor(c);
+    Settings::shared().setBoolean(SettingsKeys::markdownRendering, true);
+    QVERIFY(coordinator->formatAt(0).font().pixelSize() != 1);
+    c.setPosition(10);
+    b.editor->textView()->setTextCursor(c);
+    QCOMPARE(coordinator->formatAt(0).font().pixelSize(), 1);
+    Settings::shared().setBoolean(SettingsKeys::markdownRendering, false);
     // Only the suggestion mode changed: nothing is restyled.
     b.editor->textView()->grab();
     coordinator->resetParagraphsStyled();

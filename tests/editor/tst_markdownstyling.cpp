@@ -42,6 +42,7 @@ private slots:
     void keystrokeRestylesOnlyTouchedParagraphs();
     void pasteStylesEveryPastedParagraph();
     void selectionUsesItsStartAsCaretParagraph();
+    void openedNoteHidesMarkersOnceTheCaretLeaves();
     void coloursFollowThePalette();
     void screenshot();
 };
@@ -277,6 +278,19 @@ void tst_markdownstyling::selectionUsesItsStartAsCaretParagraph()
     h.setCaret(6, 1); // from inside "# A" to inside "# B"
     QVERIFY(!isHidden(h.format(0)));
     QVERIFY(isHidden(h.format(4)));
+}
+
+void tst_markdownstyling::openedNoteHidesMarkersOnceTheCaretLeaves()
+{
+    EditorHarness h(u"# A\n# B"_qs);
+    h.view->grab();
+    QCOMPARE(h.caret(), 0);
+    QVERIFY(!isHidden(h.format(0))); // the caret's paragraph
+    QVERIFY(isHidden(h.format(4)));
+    h.setCaret(6);
+    h.view->grab();
+    QVERIFY(isHidden(h.format(0)));
+    QVERIFY(!isHidden(h.format(4)));
 }
 
 void tst_markdownstyling::coloursFollowThePalette()
