@@ -121,8 +121,7 @@ void MainView::createModel()
     emit modelCreated(m_notesManager.get());
 }
 
-// The four places below are filled by the sidebar, editor, footer, status
-// indicator and glass pill; an empty place stays an empty widget.
+// The views of the places, each made once the window's model exists.
 QWidget *MainView::makeSidebar()
 {
     return new SidebarView(m_notesManager.get());

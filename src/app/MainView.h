@@ -18,8 +18,8 @@ class QVBoxLayout;
 // window's notes model, made the first time the view is shown, and carries
 // out the menu's commands for its own window.
 //
-// The places are filled by make*() (called once the model exists) and can
-// be replaced with the set*() methods.
+// The places are filled by make*() once the model exists; set*() replaces
+// what a place holds.
 class MainView : public QWidget
 {
     Q_OBJECT
