@@ -9,7 +9,9 @@
 #include "suggestions/SuggestionHint.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -68,6 +70,16 @@ FooterView::FooterView(QWidget *parent)
     m_hint = new QLabel(this);
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setVisible(false);
+    m_hintOpacity = new QGraphicsOpacityEffect(m_hint);
+    m_hintOpacity->setOpacity(0.0);
+    m_hint->setGraphicsEffect(m_hintOpacity);
+    m_hintFade = new QPropertyAnimation(m_hintOpacity, "opacity", this);
+    m_hintFade->setDuration(hintFadeMs);
+    connect(m_hintFade, &QPropertyAnimation::finished, this, [this] {
+        if (!SuggestionHint::shared().text())
+            m_hint->setVisible(false);
+    });
     m_typefaceButton = new QPushButton(this);
     m_typefaceButton->setFlat(true);
     m_typefaceButton->setCursor(Qt::PointingHandCursor);
@@ -124,9 +136,21 @@ void FooterView::recount()
 
 void FooterView::updateHint()
 {
+    // The message fades in; when it clears it fades out, then leaves the row.
     const std::optional<QString> message = SuggestionHint::shared().text();
-    m_hint->setText(message.value_or(QString()));
-    m_hint->setVisible(message.has_value());
+    m_hintFade->stop();
+    if (message) {
+        m_hint->setText(*message);
+        m_hint->setVisible(true);
+        m_hintFade->setStartValue(m_hintOpacity->opacity());
+        m_hintFade->setEndValue(1.0);
+    } else {
+        if (m_hint->isHidden())
+            return;
+        m_hintFade->setStartValue(m_hintOpacity->opacity());
+        m_hintFade->setEndValue(0.0);
+    }
+    m_hintFade->start();
 }
 
 QString FooterView::typefaceLabel(const QString &fontName, double fontSize)

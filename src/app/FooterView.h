@@ -5,6 +5,8 @@
 #include <QWidget>
 
 class QLabel;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 class QPushButton;
 class QTimer;
 class TypefacePicker;
@@ -23,6 +25,7 @@ public:
     // are exact again as soon as typing pauses.
     static constexpr qsizetype immediateCountLimit = 64 * 1024;
     static constexpr int countDelayMs = 250;
+    static constexpr int hintFadeMs = 150;
 
     explicit FooterView(QWidget *parent = nullptr);
 
@@ -61,5 +64,7 @@ private:
     QLabel *m_hint = nullptr;
     QPushButton *m_typefaceButton = nullptr;
     QTimer *m_countTimer = nullptr;
+    QGraphicsOpacityEffect *m_hintOpacity = nullptr;
+    QPropertyAnimation *m_hintFade = nullptr;
     QPointer<QWidget> m_popup;
 };

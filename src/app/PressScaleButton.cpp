@@ -22,6 +22,15 @@ PressScaleButton::PressScaleButton(QWidget *parent)
         m_scale = value.toDouble();
         update();
     });
+    m_replace = new QVariantAnimation(this);
+    m_replace->setDuration(200);
+    m_replace->setStartValue(0.0);
+    m_replace->setEndValue(1.0);
+    m_replace->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_replace, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_replaceProgress = value.toDouble();
+        update();
+    });
     connect(this, &QAbstractButton::pressed, this, &PressScaleButton::animateScale);
     connect(this, &QAbstractButton::released, this, &PressScaleButton::animateScale);
 }
@@ -30,7 +39,17 @@ void PressScaleButton::setSymbol(const QString &symbol)
 {
     if (m_symbol == symbol)
         return;
+    // A new symbol replaces the old one with a short cross-fade (none for
+    // the first symbol a button gets).
+    m_previousSymbol = m_symbol;
     m_symbol = symbol;
+    m_replace->stop();
+    if (!m_previousSymbol.isEmpty()) {
+        m_replaceProgress = 0;
+        m_replace->start();
+    } else {
+        m_replaceProgress = 1;
+    }
     update();
 }
 
@@ -49,14 +68,24 @@ void PressScaleButton::paintEvent(QPaintEvent *)
     const QPointF centre = QRectF(rect()).center();
     p.translate(centre);
     p.scale(m_scale, m_scale);
+    if (m_replaceProgress < 1 && !m_previousSymbol.isEmpty()) {
+        p.setOpacity(1 - m_replaceProgress);
+        drawSymbol(p, m_previousSymbol);
+    }
+    p.setOpacity(m_replaceProgress);
+    drawSymbol(p, m_symbol);
+}
+
+void PressScaleButton::drawSymbol(QPainter &p, const QString &symbol) const
+{
     const QColor ink = palette().color(QPalette::WindowText);
     // Symbols drawn at the weight of a 17-point semibold glyph.
     QPen pen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    if (m_symbol == QLatin1String("plus")) {
+    if (symbol == QLatin1String("plus")) {
         p.setPen(pen);
         p.drawLine(QPointF(-7, 0), QPointF(7, 0));
         p.drawLine(QPointF(0, -7), QPointF(0, 7));
-    } else if (m_symbol == QLatin1String("sun.max.fill")) {
+    } else if (symbol == QLatin1String("sun.max.fill")) {
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
         p.drawEllipse(QPointF(0, 0), 4.2, 4.2);
@@ -65,7 +94,7 @@ void PressScaleButton::paintEvent(QPaintEvent *)
             const double a = i * M_PI / 4;
             p.drawLine(QPointF(std::cos(a) * 6.8, std::sin(a) * 6.8), QPointF(std::cos(a) * 9.0, std::sin(a) * 9.0));
         }
-    } else if (m_symbol == QLatin1String("moon.fill")) {
+    } else if (symbol == QLatin1String("moon.fill")) {
         QPainterPath disc;
         disc.addEllipse(QPointF(0, 0), 7.5, 7.5);
         QPainterPath bite;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+class QPainter;
 class QVariantAnimation;
 
 // An icon button of the glass pill: a 28 × 28 square that takes clicks
@@ -32,8 +33,12 @@ protected:
 
 private:
     void animateScale();
+    void drawSymbol(QPainter &p, const QString &symbol) const;
 
     QString m_symbol;
     double m_scale = 1.0;
     QVariantAnimation *m_animation = nullptr;
+    QString m_previousSymbol;
+    double m_replaceProgress = 1.0;
+    QVariantAnimation *m_replace = nullptr;
 };

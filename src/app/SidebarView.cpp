@@ -274,7 +274,7 @@ public:
 protected:
     void startDrag(Qt::DropActions) override
     {
-        const QModelIndex index = currentIndex().isValid() ? currentIndex() : m_pressed;
+        const QModelIndex index = m_pressed.isValid() ? m_pressed : currentIndex();
         const Note *note = m_model->noteAt(index.row());
         if (!note)
             return;
@@ -487,7 +487,7 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     m_list->setItemDelegate(new NoteRowDelegate(this, m_model));
     auto *listHolder = new QWidget(this);
     auto *listLayout = new QVBoxLayout(listHolder);
-    listLayout->setContentsMargins(12, 10, 0, 0); // the scroll bar sits at the edge
+    listLayout->setContentsMargins(12, 10, 12, 0);
     listLayout->addWidget(m_list);
     column->addWidget(listHolder, 1);
 

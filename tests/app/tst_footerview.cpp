@@ -89,7 +89,7 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(a.charactersLabel()->x(), charactersX);
         QTRY_VERIFY_WITH_TIMEOUT(!a.hintLabel()->isVisibleTo(&a), SuggestionHint::clearDelayMs + 1500);
-        QVERIFY(!b.hintLabel()->isVisibleTo(&b));
+        QTRY_VERIFY(!b.hintLabel()->isVisibleTo(&b));
     }
 
     void buttonOpensAndClosesThePicker()
