@@ -43,6 +43,7 @@ void tst_documenttextview::rawTextSurvivesOpenTypingAndUndo_data()
     QTest::newRow("CR") << u"one\rtwo\r\rthree"_qs << u"\r"_qs;
     QTest::newRow("mixed") << u"a\r\nb\nc\rd\u2029e\r\n"_qs << u"\r\n"_qs;
     QTest::newRow("lone CR before LF block") << u"x\r\r\ny"_qs << u"\r"_qs;
+    QTest::newRow("noncharacters") << u"a\uFDD0b\r\nc\uFDD1\uFFFCd"_qs << u"\r\n"_qs;
 }
 
 void tst_documenttextview::rawTextSurvivesOpenTypingAndUndo()
