@@ -87,27 +87,36 @@ struct Figures {
     int mostLayouts; // paragraph layouts of one keystroke, at most
 };
 
-// Types one character at each of 200 positions spread through the note.
-Figures typing(const QString &text)
+// Types one character at each of 200 positions spread through each note.
+// The two notes take turns, keystroke by keystroke, so that a change in
+// the machine's load weighs on both alike.
+std::pair<Figures, Figures> typing(const QString &small, const QString &big)
 {
-    Editor e(text);
-    const int length = e.text()->document()->characterCount() - 1;
-    QVector<double> times;
-    int updates = 0;
-    int layouts = 0;
+    Editor editors[2] = {Editor(small), Editor(big)};
+    QVector<double> times[2];
+    int updates[2] = {0, 0};
+    int layouts[2] = {0, 0};
     for (int i = 0; i < 200; ++i) {
-        e.setCaret(int(qint64(length) * i / 200));
-        const QString before = e.notes->currentNote()->content;
-        e.text()->columnLayout()->resetLayoutsComputed();
-        QElapsedTimer t;
-        t.start();
-        e.key(Qt::Key_X, u"x"_qs);
-        times << t.nsecsElapsed() / 1e6;
-        layouts = std::max(layouts, e.text()->columnLayout()->layoutsComputed());
-        if (e.notes->currentNote()->content.size() == before.size() + 1)
-            ++updates;
+        for (int k = 0; k < 2; ++k) {
+            Editor &e = editors[k];
+            const int length = e.text()->document()->characterCount() - 1;
+            e.setCaret(int(qint64(length) * i / 200));
+            const qsizetype before = e.notes->currentNote()->content.size();
+            e.text()->columnLayout()->resetLayoutsComputed();
+            QElapsedTimer t;
+            t.start();
+            e.key(Qt::Key_X, u"x"_qs);
+            times[k] << t.nsecsElapsed() / 1e6;
+            layouts[k] = std::max(layouts[k], e.text()->columnLayout()->layoutsComputed());
+            if (e.notes->currentNote()->content.size() == before + 1)
+                ++updates[k];
+        }
     }
-    return {BenchTools::percentile(times, 0.5), BenchTools::percentile(times, 0.99), updates, layouts};
+    auto figures = [&](int k) {
+        return Figures{BenchTools::percentile(times[k], 0.5), BenchTools::percentile(times[k], 0.99), updates[k],
+                       layouts[k]};
+    };
+    return {figures(0), figures(1)};
 }
 
 } // namespace
@@ -119,8 +128,7 @@ VELLOMAR_BENCH(editor_typing, "keystroke in a 1 MB note vs a 10 KB note; open, c
     const QString small = note(10'000, 7);
     out << "note sizes: " << big.toUtf8().size() << " and " << small.toUtf8().size() << " bytes\n";
 
-    const Figures s = typing(small);
-    const Figures b = typing(big);
+    const auto [s, b] = typing(small, big);
     out << QString::asprintf("typing, 10 KB note: p50 %.3f ms, p99 %.3f ms (%d/200 reached the note, at most %d "
                              "paragraph layouts per keystroke)\n",
                              s.p50, s.p99, s.notesUpdated, s.mostLayouts);
