@@ -115,8 +115,9 @@ QPalette VellomarApp::lightPalette()
     palette.setColor(QPalette::WindowText, QColor(0x1d, 0x1d, 0x1f));
     palette.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
     palette.setColor(QPalette::PlaceholderText, QColor(0x86, 0x86, 0x8b));
-    palette.setColor(QPalette::Highlight, QColor(0xb3, 0xd4, 0xfc));
-    palette.setColor(QPalette::HighlightedText, QColor(0x1d, 0x1d, 0x1f));
+    // The accent: selections, the caret and links take it.
+    palette.setColor(QPalette::Highlight, QColor(0x1f, 0x6f, 0xe0));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, QColor(0x0a, 0x64, 0xd8));
     return palette;
 }
@@ -134,8 +135,8 @@ QPalette VellomarApp::darkPalette()
     palette.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3c));
     palette.setColor(QPalette::ToolTipText, text);
     palette.setColor(QPalette::PlaceholderText, secondary);
-    palette.setColor(QPalette::Highlight, QColor(0x3f, 0x63, 0x8b));
-    palette.setColor(QPalette::HighlightedText, text);
+    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xf0));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, QColor(0x6c, 0xb0, 0xff));
     palette.setColor(QPalette::LinkVisited, QColor(0xb4, 0x8c, 0xff));
     palette.setColor(QPalette::BrightText, Qt::white);
