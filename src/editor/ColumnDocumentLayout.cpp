@@ -419,6 +419,7 @@ void ColumnDocumentLayout::drawBlocks(QPainter *painter, const PaintContext &con
         const int ghostAt = ghostLen > 0 ? tl->preeditAreaPosition() : -1;
         auto toLayout = [&](int rel) { return ghostLen > 0 && rel > ghostAt ? rel + ghostLen : rel; };
 
+        const auto *style = dynamic_cast<const BlockStyle *>(block.userData());
         QList<QTextLayout::FormatRange> selections;
         for (const auto &sel : context.selections) {
             const int s = std::max(sel.cursor.selectionStart(), bpos);
@@ -430,10 +431,18 @@ void ColumnDocumentLayout::drawBlocks(QPainter *painter, const PaintContext &con
             r.length = toLayout(e - bpos) - r.start;
             r.format = sel.format;
             selections.append(r);
+            // A selected bullet keeps its typed character hidden under the
+            // drawn "•".
+            if (style && style->bulletAt >= s - bpos && style->bulletAt < e - bpos) {
+                QTextLayout::FormatRange bullet = r;
+                bullet.start = toLayout(style->bulletAt);
+                bullet.length = 1;
+                bullet.format.setForeground(QColor(Qt::transparent));
+                selections.append(bullet);
+            }
         }
         tl->draw(painter, origin, selections, clip);
 
-        const auto *style = dynamic_cast<const BlockStyle *>(block.userData());
         if (style && style->bulletAt >= 0 && style->bulletAt < blen) {
             const int at = toLayout(style->bulletAt);
             const QTextLine line = tl->lineForTextPosition(at);

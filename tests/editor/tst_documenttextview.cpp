@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextFragment>
 
 class tst_documenttextview : public QObject
@@ -26,6 +28,7 @@ private slots:
     void enterWithMarkdownOffIsPlain();
     void tabAndEscapeWithoutGhost();
     void inputMethodCompositionSurvivesLayout();
+    void caretMovesByLineAndPage();
     void rawTextFollowsRandomEdits_data();
     void rawTextFollowsRandomEdits();
 };
@@ -260,6 +263,36 @@ void tst_documenttextview::inputMethodCompositionSurvivesLayout()
     h.view->grab();
     QVERIFY(h.doc()->firstBlock().layout()->preeditAreaText().isEmpty());
     QVERIFY(h.format(5).font().bold());
+}
+
+void tst_documenttextview::caretMovesByLineAndPage()
+{
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += u"line %1\n"_qs.arg(i, 3, 10, QChar(u'0'));
+    EditorHarness h(text);
+    h.setCaret(2);
+    h.key(Qt::Key_Down);
+    QCOMPARE(h.caret(), 9 + 2);
+    h.key(Qt::Key_Up);
+    QCOMPARE(h.caret(), 2);
+    // A wrapped paragraph: Down stays in it, on its next line.
+    EditorHarness w(QString(300, u'w').replace(QRegularExpression(u"(w{9})w"_qs), u"\\1 "_qs) + u"\nend"_qs);
+    w.setCaret(0);
+    w.key(Qt::Key_Down);
+    QVERIFY(w.caret() > 0 && w.caret() < 300);
+    // Page Down scrolls and moves the caret about one view further.
+    h.setCaret(0);
+    h.key(Qt::Key_PageDown);
+    const int line = h.doc()->findBlock(h.caret()).blockNumber();
+    QVERIFY2(line > 5 && line < 60, qPrintable(QString::number(line)));
+    QVERIFY(h.view->verticalScrollBar()->value() > 0);
+    // A click lands where it is aimed.
+    QTextCursor target(h.doc());
+    target.setPosition(h.doc()->findBlockByNumber(line + 2).position() + 4);
+    const QRect r = h.view->cursorRect(target);
+    QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 1, r.center().y()));
+    QCOMPARE(h.caret(), target.position());
 }
 
 void tst_documenttextview::rawTextFollowsRandomEdits_data()

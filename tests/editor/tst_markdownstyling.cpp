@@ -317,7 +317,10 @@ void tst_markdownstyling::screenshot()
                     "- first item\n- a second item long enough to wrap around the column at least once when the "
                     "window is narrow\n3. numbered\n\n## Second level\nThe caret is here"_qs);
     h.setCaret(h.doc()->characterCount() - 1);
+    h.coordinator->showGhost(u" and a ghost"_qs, h.doc()->characterCount() - 1);
     QVERIFY(h.grab().save(path));
+    h.setCaret(int(h.doc()->findBlockByNumber(4).position()) + 8, 20); // a selection across styled text
+    QVERIFY(h.grab().save(path + u".selection.png"_qs));
 }
 
 QTEST_MAIN(tst_markdownstyling)
