@@ -405,7 +405,7 @@ void ColumnDocumentLayout::drawBlocks(QPainter *painter, const PaintContext &con
         cursorWidth = 1;
     painter->save();
     painter->setPen(context.palette.color(QPalette::Text));
-    while (block.isValid()) {
+    while (block.isValid() && i < int(m_geometry.size())) {
         ensureLaidOut(block);
         ensureTops();
         const qreal top = contentTop() + m_tops[i];
