@@ -196,7 +196,9 @@ QString VellomarApp::mainWindowFrameKey()
 
 bool VellomarApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_mainWindow && event->type() == QEvent::Close)
+    // The type first: while the window is being destroyed its pointer must
+    // not be looked at as a main window any more.
+    if (event->type() == QEvent::Close && watched == m_mainWindow)
         Settings::shared().setString(mainWindowFrameKey(),
                                      QString::fromLatin1(m_mainWindow->saveGeometry().toBase64()));
     return QObject::eventFilter(watched, event);
