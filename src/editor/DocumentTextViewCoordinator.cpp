@@ -29,6 +29,9 @@ const QString kEndOfLine = QStringLiteral("Suggestions appear at the end of a li
 const QString kTypeSpace = QStringLiteral("Type a space first: suggestions start a new word.");
 const QString kGettingReady = QStringLiteral("Suggestions are still getting ready.");
 
+// Ranges of more paragraphs than this are styled lazily.
+constexpr int kEagerParagraphs = 64;
+
 double headingScale(int level)
 {
     return level == 1 ? 1.6 : level == 2 ? 1.35 : 1.15;
@@ -375,8 +378,16 @@ void DocumentTextViewCoordinator::applyStyling(Range range, bool all)
         // location for an empty range).
         QTextBlock block = doc->findBlock(location);
         const QTextBlock last = doc->findBlock(location + std::max(len, 1) - 1);
+        // A long range (a large paste) is styled as its paragraphs come into
+        // view, like a whole restyle; a short one at once.
+        const bool lazily = last.blockNumber() - block.blockNumber() >= kEagerParagraphs;
         while (block.isValid()) {
-            styleMarkdownParagraph(block, caret);
+            if (lazily) {
+                if (auto *style = dynamic_cast<BlockStyle *>(block.userData()))
+                    style->generation = 0;
+            } else {
+                styleMarkdownParagraph(block, caret);
+            }
             layout->styleChanged(block);
             if (block == last)
                 break;

@@ -41,6 +41,7 @@ private slots:
     void caretMoveRestylesAtMostTwoParagraphs();
     void keystrokeRestylesOnlyTouchedParagraphs();
     void pasteStylesEveryPastedParagraph();
+    void largePasteIsStyledAsItComesIntoView();
     void selectionUsesItsStartAsCaretParagraph();
     void openedNoteHidesMarkersOnceTheCaretLeaves();
     void coloursFollowThePalette();
@@ -270,6 +271,25 @@ void tst_markdownstyling::pasteStylesEveryPastedParagraph()
     }
     QVERIFY(!isHidden(h.format(14))); // the caret's paragraph
     QCOMPARE(h.format(16).font().pointSizeF(), 17 * 1.6);
+}
+
+void tst_markdownstyling::largePasteIsStyledAsItComesIntoView()
+{
+    EditorHarness h(u"start\n"_qs);
+    h.setCaret(6);
+    QString pasted;
+    for (int i = 0; i < 5000; ++i)
+        pasted += u"# Heading %1\n"_qs.arg(i);
+    QApplication::clipboard()->setText(pasted);
+    h.coordinator->resetParagraphsStyled();
+    h.key(Qt::Key_V, Qt::ControlModifier);
+    h.view->grab();
+    QVERIFY2(h.coordinator->paragraphsStyled() < 200, qPrintable(QString::number(h.coordinator->paragraphsStyled())));
+    // Every pasted heading is styled once it is read or drawn.
+    const int middle = h.doc()->findBlockByNumber(2500).position();
+    QVERIFY(isHidden(h.format(middle)));
+    QCOMPARE(h.format(middle + 3).font().pointSizeF(), 17 * 1.6);
+    QCOMPARE(h.bound, u"start\n"_qs + pasted);
 }
 
 void tst_markdownstyling::selectionUsesItsStartAsCaretParagraph()
