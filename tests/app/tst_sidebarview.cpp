@@ -1,10 +1,15 @@
+#include "app/AIStatusIndicator.h"
 #include "app/ContentView.h"
+#include "app/FooterView.h"
+#include "app/GlassPill.h"
 #include "app/MainView.h"
+#include "app/PressScaleButton.h"
 #include "app/SidebarView.h"
 #include "notes/NotesFixture.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/RecordingDesktop.h"
+#include "platform/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,7 +72,7 @@ class TestSidebarView : public QObject
 {
     Q_OBJECT
 private slots:
-    void shownInTheSidebarColumn()
+    void wiredIntoTheMainWindow()
     {
         Settings::shared().setBoolean(SettingsKeys::sidebarVisible, true);
         QMainWindow window;
@@ -76,11 +81,27 @@ private slots:
         window.show();
         QTRY_VERIFY(window.findChild<MainView *>() && window.findChild<MainView *>()->notesManager());
         MainView *view = window.findChild<MainView *>();
+        NotesManager *model = view->notesManager();
         auto *sidebar = qobject_cast<SidebarView *>(view->sidebar());
-        QVERIFY(sidebar);
-        QCOMPARE(sidebar->notesManager(), view->notesManager());
+        auto *footer = qobject_cast<FooterView *>(view->footer());
+        QVERIFY(sidebar && footer);
+        QCOMPARE(sidebar->notesManager(), model);
         QVERIFY(view->sidebarColumn()->isAncestorOf(sidebar));
         QTRY_VERIFY(sidebar->isVisible());
+        QVERIFY(view->statusOverlay()->findChild<GlassPill *>());
+        QVERIFY(view->statusOverlay()->findChild<AIStatusIndicator *>());
+
+        // The footer follows edits of the current note and switches of note.
+        model->updateContent(QStringLiteral("Two words"));
+        QCOMPARE(footer->wordsLabel()->text(), QStringLiteral("2 words"));
+        auto *pill = view->statusOverlay()->findChild<GlassPill *>();
+        const qsizetype before = model->notes().size();
+        pill->newNoteButton()->click();
+        QCOMPARE(model->notes().size(), before + 1);
+        QCOMPARE(footer->charactersLabel()->text(), QStringLiteral("0 characters"));
+        QCOMPARE(sidebar->list()->model()->rowCount(), int(before) + 2); // rows and the end zone
+        model->select(model->notes().at(1));
+        QCOMPARE(footer->charactersLabel()->text(), QStringLiteral("9 characters"));
     }
 
     void headerTexts()
@@ -291,6 +312,12 @@ private slots:
         for (QAction *a : menu->actions())
             items << (a->isSeparator() ? QStringLiteral("---") : a->text());
         QCOMPARE(items, QStringList({"Reveal in Finder", "Export…", "---", "Move to Trash"}));
+        ScriptedDialogs dialogs;
+        dialogs.answerSavePanel(std::nullopt);
+        menu->actions().at(1)->trigger(); // "Export…" asks where, for this note
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown.first().kind, ScriptedDialogs::Shown::Kind::SavePanel);
+        QCOMPARE(dialogs.shown.first().save.nameFieldValue, QStringLiteral("Beta"));
         menu->actions().at(0)->trigger();
         QCOMPARE(desktop.revealed,
                  QList<QStringList>{{QDir(FileStorageService::shared().notesDirectory()).filePath(beta.filename)}});
