@@ -644,7 +644,7 @@ void DocumentTextViewCoordinator::scheduleAutomaticSuggestion()
     const SuggestionGate gate = SuggestionPrompt::automaticGate(text, rawCaret, m_parent.suggestionMode);
     if (gate.isSkip())
         return;
-    runSuggestion(gate.seconds(), false, text.left(rawCaret), 0.3f, text, rawCaret, caret);
+    runSuggestion(gate.seconds(), false, text.left(rawCaret), 0.3f, text, caret);
 }
 
 void DocumentTextViewCoordinator::requestSuggestion()
@@ -668,7 +668,7 @@ void DocumentTextViewCoordinator::requestSuggestion()
     const int rawCaret = m_mirror.rawPosition(*m_textView->document(), caret);
     if (SuggestionPrompt::allowsManualRequest(text, rawCaret)) {
         cancelSuggestTask();
-        runSuggestion(0, true, text.left(rawCaret), hadGhost ? 0.6f : 0.3f, text, rawCaret, caret);
+        runSuggestion(0, true, text.left(rawCaret), hadGhost ? 0.6f : 0.3f, text, caret);
         return;
     }
     if (rawCaret > 0 && SuggestionPrompt::isAtParagraphEnd(text, rawCaret))
@@ -678,9 +678,8 @@ void DocumentTextViewCoordinator::requestSuggestion()
 }
 
 void DocumentTextViewCoordinator::runSuggestion(double delay, bool manual, const QString &prefix, float temperature,
-                                                const QString &text, int rawCaret, int caret)
+                                                const QString &text, int caret)
 {
-    Q_UNUSED(rawCaret);
     auto task = std::make_shared<SuggestTask>();
     m_suggestTask = task;
     std::weak_ptr<SuggestTask> weakTask = task;

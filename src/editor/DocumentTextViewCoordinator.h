@@ -75,8 +75,10 @@ public:
     // Ghost text and suggestion requests.
     void scheduleAutomaticSuggestion();
     void requestSuggestion();
+    // `text` is the note's text at the request; `caret` the document
+    // position the answer must still find the caret at.
     void runSuggestion(double delay, bool manual, const QString &prefix, float temperature, const QString &text,
-                       int rawCaret, int caret);
+                       int caret);
     void showGhost(const QString &text, int at);
     void acceptGhost();
     void dismissGhost();

@@ -10,11 +10,6 @@ namespace {
 constexpr char16_t kFrameStart = 0xFDD0;
 constexpr char16_t kFrameEnd = 0xFDD1;
 
-int extraLength(RawTextMirror::Terminator t)
-{
-    return t == RawTextMirror::CRLF ? 1 : 0;
-}
-
 } // namespace
 
 QString RawTextMirror::terminatorText(Terminator t)
@@ -203,30 +198,4 @@ int RawTextMirror::rawPosition(const QTextDocument &document, int documentPositi
     if (!b.isValid())
         return int(m_raw.size());
     return documentPosition + extraBefore(b.blockNumber());
-}
-
-int RawTextMirror::documentPosition(int rawPosition) const
-{
-    // Walk the terminators: a position inside a "\r\n" pair maps to its start.
-    int extra = 0;
-    int raw = 0;
-    int k = 0;
-    const int n = int(m_raw.size());
-    rawPosition = std::clamp(rawPosition, 0, n);
-    // Find terminators by scanning the text, the same way reset splits it.
-    for (int i = 0; i < n && i < rawPosition; ++i) {
-        const char16_t c = m_raw.at(i).unicode();
-        if (c == u'\r' && i + 1 < n && m_raw.at(i + 1) == u'\n' && k < int(m_terminators.size())
-            && m_terminators[k] == CRLF) {
-            if (i + 1 >= rawPosition)
-                break;
-            ++i;
-            ++extra;
-            ++k;
-        } else if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == kFrameStart || c == kFrameEnd) {
-            ++k;
-        }
-    }
-    Q_UNUSED(raw);
-    return rawPosition - extra;
 }

@@ -39,9 +39,8 @@ public:
 
     const QString &text() const { return m_raw; }
     QString newline() const { return terminatorText(m_default); }
-    // Offsets in the note's text <-> document positions.
+    // The offset in the note's text of a document position.
     int rawPosition(const QTextDocument &document, int documentPosition) const;
-    int documentPosition(int rawPosition) const;
 
     static QString terminatorText(Terminator t);
 
