@@ -4,6 +4,7 @@
 #include "platform/LocalizedText.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -52,18 +53,44 @@ std::optional<QUuid> SidebarFilter::droppedNoteId(const QStringList &texts)
     return id;
 }
 
-SidebarFilter::Entry SidebarFilter::analyse(const Note &note)
+SidebarFilter::Entry SidebarFilter::analyse(const Note &note, bool withContent)
 {
     Entry entry;
     entry.content = note.content;
     entry.title = note.title();
     entry.titleSortKey = LocalizedText::standardSortKey(entry.title);
     entry.titleKeys = LocalizedText::primaryKeys(entry.title);
-    entry.contentKeys = LocalizedText::primaryKeys(note.content);
+    if (withContent) {
+        entry.contentKeys = LocalizedText::primaryKeys(note.content);
+        entry.hasContentKeys = true;
+    }
     return entry;
 }
 
-QVector<const SidebarFilter::Entry *> SidebarFilter::entries(const QList<Note> &notes)
+namespace {
+// Runs fn(k) for k in [0, count), over several threads when there is much
+// to do (the ICU helpers keep one collator per thread).
+void forEachParallel(size_t count, const std::function<void(size_t)> &fn)
+{
+    const unsigned threads = count < 256 ? 1u : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    if (threads == 1) {
+        for (size_t k = 0; k < count; ++k)
+            fn(k);
+        return;
+    }
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (size_t k = t; k < count; k += threads)
+                fn(k);
+        });
+    }
+    for (std::thread &w : workers)
+        w.join();
+}
+} // namespace
+
+QVector<const SidebarFilter::Entry *> SidebarFilter::entries(const QList<Note> &notes, bool withContent)
 {
     // Entries of notes that left the list are dropped once they pile up.
     if (m_entries.size() > 2 * notes.size() + 64) {
@@ -76,38 +103,32 @@ QVector<const SidebarFilter::Entry *> SidebarFilter::entries(const QList<Note> &
         m_entries = std::move(kept);
     }
 
+    // The content's weights are only needed while searching, and a long
+    // note costs ~35 ns a character: they are made when first needed.
     QVector<const Entry *> list(notes.size(), nullptr);
     std::vector<qsizetype> missing;
+    std::vector<Entry *> withoutContent;
     for (qsizetype i = 0; i < notes.size(); ++i) {
         const Note &note = notes.at(i);
-        const auto it = m_entries.constFind(note.id);
-        if (it != m_entries.cend() && sameBuffer(it->content, note.content))
+        const auto it = m_entries.find(note.id);
+        if (it != m_entries.end() && sameBuffer(it->content, note.content)) {
             list[i] = &*it;
-        else
+            if (withContent && !it->hasContentKeys)
+                withoutContent.push_back(&*it);
+        } else {
             missing.push_back(i);
+        }
     }
+    forEachParallel(withoutContent.size(), [&](size_t k) {
+        withoutContent[k]->contentKeys = LocalizedText::primaryKeys(withoutContent[k]->content);
+        withoutContent[k]->hasContentKeys = true;
+    });
     if (missing.empty() && m_strays.empty())
         return list;
 
-    // A first look at a large folder analyses every note: spread it over the
-    // cores (the ICU helpers keep one collator per thread).
+    // A first look at a large folder analyses every note.
     std::vector<Entry> made(missing.size());
-    const unsigned threads =
-        missing.size() < 256 ? 1u : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    if (threads == 1) {
-        for (size_t k = 0; k < missing.size(); ++k)
-            made[k] = analyse(notes.at(missing[k]));
-    } else {
-        std::vector<std::thread> workers;
-        for (unsigned t = 0; t < threads; ++t) {
-            workers.emplace_back([&, t] {
-                for (size_t k = t; k < missing.size(); k += threads)
-                    made[k] = analyse(notes.at(missing[k]));
-            });
-        }
-        for (std::thread &w : workers)
-            w.join();
-    }
+    forEachParallel(missing.size(), [&](size_t k) { made[k] = analyse(notes.at(missing[k]), withContent); });
     for (size_t k = 0; k < missing.size(); ++k)
         m_entries.insert(notes.at(missing[k]).id, std::move(made[k]));
     // Inserting may have moved entries: look every note up again. Should two
@@ -115,10 +136,13 @@ QVector<const SidebarFilter::Entry *> SidebarFilter::entries(const QList<Note> &
     // entry gets an entry of its own for this call.
     m_strays.clear();
     for (qsizetype i = 0; i < notes.size(); ++i) {
-        const Entry *e = &*m_entries.constFind(notes.at(i).id);
+        Entry *e = &*m_entries.find(notes.at(i).id);
         if (!sameBuffer(e->content, notes.at(i).content)) {
-            m_strays.push_back(analyse(notes.at(i)));
+            m_strays.push_back(analyse(notes.at(i), withContent));
             e = &m_strays.back();
+        } else if (withContent && !e->hasContentKeys) {
+            e->contentKeys = LocalizedText::primaryKeys(e->content);
+            e->hasContentKeys = true;
         }
         list[i] = e;
     }
@@ -135,7 +159,7 @@ QList<Note> SidebarFilter::visibleNotes(const QList<Note> &notes, const QString 
         return byLastEdited ? sortedByLastEdited(notes) : notes;
     }
 
-    const QVector<const Entry *> info = entries(notes);
+    const QVector<const Entry *> info = entries(notes, !q.isEmpty());
     QList<Note> candidates;
     QVector<const Entry *> candidateInfo;
     if (q.isEmpty()) {

@@ -57,11 +57,13 @@ private:
         QString title;
         QByteArray titleSortKey;
         LocalizedText::PrimaryKeys titleKeys;
-        LocalizedText::PrimaryKeys contentKeys;
+        LocalizedText::PrimaryKeys contentKeys; // made when first searched
+        bool hasContentKeys = false;
     };
-    static Entry analyse(const Note &note);
-    // Up-to-date entries for notes, in the same order.
-    QVector<const Entry *> entries(const QList<Note> &notes);
+    static Entry analyse(const Note &note, bool withContent);
+    // Up-to-date entries for notes, in the same order; withContent: with
+    // the content's weights.
+    QVector<const Entry *> entries(const QList<Note> &notes, bool withContent);
     static QList<Note> sortedByTitle(const QList<Note> &notes, const QVector<const Entry *> &entries);
 
     QHash<QUuid, Entry> m_entries;

@@ -65,6 +65,8 @@ private slots:
     {
         SidebarFilter filter;
         QList<Note> notes = {note("alpha\nnothing here"), note("beta\nriver")};
+        // Sorting by title first analyses titles only; the search then needs the texts too.
+        QCOMPARE(titles(filter.visibleNotes(notes, "", "title")), QStringList({"alpha", "beta"}));
         QCOMPARE(titles(filter.visibleNotes(notes, "river", "manual")), QStringList{"beta"});
         notes[0].content += QStringLiteral(" by the river");
         notes[1].content = QStringLiteral("beta\n");
