@@ -496,7 +496,20 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
         refresh();
     });
     if (m_notesManager) {
-        connect(m_notesManager, &NotesManager::notesChanged, this, &SidebarView::refresh);
+        // In manual order with no search the rows are the model's list and
+        // following it costs next to nothing. A search or a sort works over
+        // every note (and analyses an edited note again), so while the notes
+        // change on every keystroke it runs at most every refreshIntervalMs.
+        m_refreshTimer = new QTimer(this);
+        m_refreshTimer->setSingleShot(true);
+        m_refreshTimer->setInterval(refreshIntervalMs);
+        connect(m_refreshTimer, &QTimer::timeout, this, &SidebarView::refresh);
+        connect(m_notesManager, &NotesManager::notesChanged, this, [this] {
+            if (showsModelListAsIs())
+                refresh();
+            else if (!m_refreshTimer->isActive())
+                m_refreshTimer->start();
+        });
         // Every edit of the current note is announced as a change of it;
         // only a change of which note is current moves the highlight.
         connect(m_notesManager, &NotesManager::currentNoteChanged, this, [this] {
@@ -574,13 +587,20 @@ bool SidebarView::hasEndZone() const
     return m_model->endZone();
 }
 
+bool SidebarView::showsModelListAsIs() const
+{
+    const QString sort = sortRaw();
+    return SidebarFilter::query(search()).isEmpty() && sort != QLatin1String("title")
+        && sort != QLatin1String("lastEdited");
+}
+
 void SidebarView::refresh()
 {
+    if (m_refreshTimer)
+        m_refreshTimer->stop();
     const bool reorder = canReorder();
     const int scroll = m_list->verticalScrollBar()->value();
-    const QString sort = sortRaw();
-    const bool live = m_notesManager && SidebarFilter::query(search()).isEmpty() && sort != QLatin1String("title")
-        && sort != QLatin1String("lastEdited");
+    const bool live = m_notesManager && showsModelListAsIs();
     bool empty = true;
     if (live) {
         empty = m_notesManager->notes().isEmpty();

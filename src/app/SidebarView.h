@@ -34,6 +34,7 @@ class SidebarView : public QWidget
 public:
     static constexpr int endZoneHeight = 36;
     static constexpr int rowSpacing = 8;
+    static constexpr int refreshIntervalMs = 120;
 
     explicit SidebarView(NotesManager *notesManager, QWidget *parent = nullptr);
     ~SidebarView() override;
@@ -82,6 +83,7 @@ protected:
 private:
     friend class SidebarListView;
     void refresh();
+    bool showsModelListAsIs() const;
     void updateSortMenu();
     void applyColours();
     void repaintRows();
@@ -97,6 +99,7 @@ private:
     SidebarListView *m_list = nullptr;
     SidebarListModel *m_model = nullptr;
     QTimer *m_clock = nullptr;
+    QTimer *m_refreshTimer = nullptr;
     std::optional<QUuid> m_dropTargetID;
     bool m_dropAtEnd = false;
     std::optional<QUuid> m_currentID;

@@ -343,6 +343,11 @@ private slots:
         // In last-edited order the edited note moves to the top.
         Settings::shared().setString(SettingsKeys::sidebarSort, "lastEdited");
         QCOMPARE(f.sidebar->list()->model()->index(0, 0).data().toString(), QStringLiteral("Bravo"));
+        // While sorted, edits reach the list shortly after, not on every keystroke.
+        f.manager->select(f.find("Gamma"));
+        QTest::qWait(5); // a later modification time than Bravo's
+        f.manager->updateContent("Gamma\nedited later");
+        QTRY_COMPARE(f.sidebar->list()->model()->index(0, 0).data().toString(), QStringLiteral("Gamma"));
         Settings::shared().remove(SettingsKeys::sidebarSort);
     }
 };
