@@ -6,6 +6,7 @@
 #include "platform/RecordingDesktop.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 
 class tst_centeringtextview : public QObject
 {
@@ -22,6 +23,7 @@ private slots:
     void replaceAndReplaceAllAreUndoable();
     void useSelectionForFind();
     void incrementalFindAndMenuEntry();
+    void textFadesAtTheEdges();
 
 private:
     QPoint pointOf(EditorHarness &h, int position)
@@ -193,6 +195,37 @@ void tst_centeringtextview::incrementalFindAndMenuEntry()
     QTest::keyClicks(QApplication::focusWidget(), u"o"_qs);
     QCOMPARE(h.view->textCursor().selectionStart(), 14);
     QCOMPARE(h.view->textCursor().selectedText(), u"two"_qs);
+}
+
+void tst_centeringtextview::textFadesAtTheEdges()
+{
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += u"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\n"_qs;
+    EditorHarness h(text);
+    h.view->verticalScrollBar()->setValue(400); // text under both edges
+    // How much ink a band of rows of the text area holds (the scroll bar aside).
+    auto ink = [&](const QImage &image, int from, int to) {
+        const int dpr = int(image.devicePixelRatio());
+        const int width = h.view->viewport()->width() * dpr;
+        const int background = qGray(image.pixel(2, 2)); // beside the column
+        qint64 sum = 0;
+        for (int y = from * dpr; y < to * dpr; ++y)
+            for (int x = 0; x < width; ++x)
+                sum += std::max(0, background - qGray(image.pixel(x, y)));
+        return double(sum);
+    };
+    const QImage faded = h.grab().convertToFormat(QImage::Format_RGB32);
+    h.view->setFadeMask(0, 0);
+    const QImage plain = h.grab().convertToFormat(QImage::Format_RGB32);
+    const int height = h.view->viewport()->height();
+    QVERIFY(ink(plain, 0, 48) > 0);
+    QVERIFY(ink(plain, height - 64, height) > 0);
+    // Less than two thirds of the ink over the top 48 and bottom 64 pixels;
+    // the same in between.
+    QVERIFY(ink(faded, 0, 48) < 0.67 * ink(plain, 0, 48));
+    QVERIFY(ink(faded, height - 64, height) < 0.67 * ink(plain, height - 64, height));
+    QCOMPARE(ink(faded, 60, height - 76), ink(plain, 60, height - 76));
 }
 
 QTEST_MAIN(tst_centeringtextview)
