@@ -104,6 +104,15 @@ FooterView::FooterView(QWidget *parent)
     m_countTimer->setSingleShot(true);
     m_countTimer->setInterval(countDelayMs);
     connect(m_countTimer, &QTimer::timeout, this, &FooterView::recount);
+    m_throttle = new QTimer(this);
+    m_throttle->setSingleShot(true);
+    m_throttle->setInterval(countIntervalMs);
+    connect(m_throttle, &QTimer::timeout, this, [this] {
+        if (m_countPending && m_text.size() <= immediateCountLimit) {
+            recount();
+            m_throttle->start();
+        }
+    });
 
     connect(&SuggestionHint::shared(), &SuggestionHint::textChanged, this, &FooterView::updateHint);
     Settings::shared().observe(SettingsKeys::fontName, this, [this] { updateTypefaceButton(); });
@@ -118,13 +127,20 @@ FooterView::FooterView(QWidget *parent)
 void FooterView::setText(const QString &text)
 {
     m_text = text;
-    if (text.size() <= immediateCountLimit) {
-        m_countTimer->stop();
-        recount();
-    } else {
+    if (text.size() > immediateCountLimit) {
+        // Counted once typing pauses (the wait restarts with every change).
         m_countPending = true;
         m_countTimer->start();
+        return;
     }
+    m_countTimer->stop();
+    if (m_throttle->isActive()) {
+        // Counted when the current interval ends.
+        m_countPending = true;
+        return;
+    }
+    recount();
+    m_throttle->start();
 }
 
 void FooterView::recount()

@@ -19,11 +19,14 @@ class FooterView : public QWidget
 {
     Q_OBJECT
 public:
-    // Texts up to this many UTF-16 units are counted at once on every
-    // change; longer ones once typing pauses for countDelayMs, so a keystroke
-    // in a long note does not pay for two passes over all of it. The counts
-    // are exact again as soon as typing pauses.
+    // A change of text is counted at once when none was counted in the last
+    // countIntervalMs, else at the end of that interval, so fast typing
+    // pays for one count (and one repaint of the labels) per interval
+    // rather than per keystroke. Texts longer than immediateCountLimit
+    // UTF-16 units are counted once typing pauses for countDelayMs. Either
+    // way the counts are exact as soon as typing pauses.
     static constexpr qsizetype immediateCountLimit = 64 * 1024;
+    static constexpr int countIntervalMs = 100;
     static constexpr int countDelayMs = 250;
     static constexpr int hintFadeMs = 150;
 
@@ -64,6 +67,7 @@ private:
     QLabel *m_hint = nullptr;
     QPushButton *m_typefaceButton = nullptr;
     QTimer *m_countTimer = nullptr;
+    QTimer *m_throttle = nullptr;
     QGraphicsOpacityEffect *m_hintOpacity = nullptr;
     QPropertyAnimation *m_hintFade = nullptr;
     QPointer<QWidget> m_popup;

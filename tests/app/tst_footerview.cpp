@@ -37,6 +37,8 @@ private slots:
         QFETCH(QString, characters);
         QFETCH(QString, words);
         FooterView footer;
+        footer.setText(QStringLiteral("something else first"));
+        QTest::qWait(FooterView::countIntervalMs + 20);
         footer.setText(text);
         QCOMPARE(footer.charactersLabel()->text(), characters);
         QCOMPARE(footer.wordsLabel()->text(), words);
@@ -55,10 +57,23 @@ private slots:
         QCOMPARE(footer.wordsLabel()->text(), QStringLiteral("%1 words").arg(words));
         QCOMPARE(footer.charactersLabel()->text(),
                  QStringLiteral("%1 characters").arg((words - 1) * 5 + 1 + 4)); // emoji with its skin tone is one
-        // Back to a short text: counted at once, the pending count dropped.
+        // Back to a short text: the pending count of the long one is dropped.
         footer.setText(QStringLiteral("two words"));
-        QVERIFY(footer.countsAreCurrent());
+        QTRY_VERIFY(footer.countsAreCurrent());
         QCOMPARE(footer.wordsLabel()->text(), QStringLiteral("2 words"));
+    }
+
+    void fastTypingIsCountedOncePerInterval()
+    {
+        FooterView footer;
+        footer.setText(QStringLiteral("one"));
+        QCOMPARE(footer.wordsLabel()->text(), QStringLiteral("1 words")); // the first change at once
+        footer.setText(QStringLiteral("one two"));
+        footer.setText(QStringLiteral("one two three"));
+        QVERIFY(!footer.countsAreCurrent());
+        QTRY_VERIFY(footer.countsAreCurrent());
+        QCOMPARE(footer.wordsLabel()->text(), QStringLiteral("3 words"));
+        QCOMPARE(footer.charactersLabel()->text(), QStringLiteral("13 characters"));
     }
 
     void typefaceButtonFollowsTheSettings()
