@@ -93,15 +93,15 @@ private slots:
 
         // The footer follows edits of the current note and switches of note.
         model->updateContent(QStringLiteral("Two words"));
-        QCOMPARE(footer->wordsLabel()->text(), QStringLiteral("2 words"));
+        QTRY_COMPARE(footer->wordsLabel()->text(), QStringLiteral("2 words"));
         auto *pill = view->statusOverlay()->findChild<GlassPill *>();
         const qsizetype before = model->notes().size();
         pill->newNoteButton()->click();
         QCOMPARE(model->notes().size(), before + 1);
-        QCOMPARE(footer->charactersLabel()->text(), QStringLiteral("0 characters"));
+        QTRY_COMPARE(footer->charactersLabel()->text(), QStringLiteral("0 characters"));
         QCOMPARE(sidebar->list()->model()->rowCount(), int(before) + 2); // rows and the end zone
         model->select(model->notes().at(1));
-        QCOMPARE(footer->charactersLabel()->text(), QStringLiteral("9 characters"));
+        QTRY_COMPARE(footer->charactersLabel()->text(), QStringLiteral("9 characters"));
     }
 
     void headerTexts()
