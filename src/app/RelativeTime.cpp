@@ -64,13 +64,3 @@ QString RelativeTime::text(const QDateTime &date, const QDateTime &now)
         return QLocale().toString(date, QLocale::ShortFormat);
     return QString(reinterpret_cast<const QChar *>(buffer), std::min<int32_t>(length, 128));
 }
-
-int RelativeTime::refreshIntervalMs(const QDateTime &date, const QDateTime &now)
-{
-    const qint64 age = std::llabs(now.msecsTo(date));
-    if (age < 60'000)
-        return 1000;
-    if (age < 3'600'000)
-        return 15'000;
-    return 60'000;
-}
