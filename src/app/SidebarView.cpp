@@ -298,7 +298,10 @@ protected:
     {
         const QModelIndex index = indexAt(event->position().toPoint());
         QListView::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && index.isValid() && index == m_pressed) {
+        // The gap above a row belongs to its cell but not to its card.
+        const QPoint at = event->position().toPoint();
+        const bool inGap = index.row() > 0 && at.y() < visualRect(index).top() + SidebarView::rowSpacing;
+        if (event->button() == Qt::LeftButton && index.isValid() && index == m_pressed && !inGap) {
             if (const Note *note = m_model->noteAt(index.row())) {
                 if (m_sidebar->notesManager())
                     m_sidebar->notesManager()->select(*note);

@@ -275,8 +275,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(f.sidebar.get()));
         QListView *list = f.sidebar->list();
         const QRect beta = list->visualRect(list->model()->index(1, 0));
+        f.manager->select(f.find("Alpha"));
+        // The 8 px gap above a card is not part of it.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, beta.topLeft() + QPoint(20, 3));
+        QCOMPARE(f.manager->currentNote()->title(), QStringLiteral("Alpha"));
+        // Anywhere on the card, not only on its text.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, beta.bottomRight() - QPoint(4, 4));
-        QVERIFY(f.manager->currentNote());
         QCOMPARE(f.manager->currentNote()->title(), QStringLiteral("Beta"));
     }
 
