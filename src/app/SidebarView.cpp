@@ -10,7 +10,6 @@
 #include "platform/SettingsKeys.h"
 
 #include <QAbstractListModel>
-#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -464,14 +463,16 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     m_sortButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     m_sortMenu = new QMenu(m_sortButton);
     m_sortMenu->addSection(QStringLiteral("Sort By"));
-    auto *group = new QActionGroup(m_sortMenu);
-    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    // Check marks are set from the stored text (none for an unknown one),
+    // not by an exclusive group.
     for (const SidebarSort sort : SidebarSort::allCases()) {
         QAction *action = m_sortMenu->addAction(sort.label());
         action->setCheckable(true);
         action->setData(sort.rawValue());
-        group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, raw = sort.rawValue()] { setSortRaw(raw); });
+        connect(action, &QAction::triggered, this, [this, raw = sort.rawValue()] {
+            setSortRaw(raw);
+            updateSortMenu(); // choosing the current order again leaves its mark
+        });
     }
     connect(m_sortMenu, &QMenu::aboutToShow, this, &SidebarView::updateSortMenu);
     m_sortButton->setMenu(m_sortMenu);

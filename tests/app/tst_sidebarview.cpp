@@ -165,7 +165,10 @@ private slots:
         QCOMPARE(checked(*f.sidebar), QStringList{"Manual"});
         f.sidebar->sortMenu()->actions().at(3)->trigger(); // "Title"
         QCOMPARE(Settings::shared().string(SettingsKeys::sidebarSort), QStringLiteral("title"));
+        QCOMPARE(checked(*f.sidebar), QStringList{"Title"});
         QCOMPARE(checked(other), QStringList{"Title"});
+        f.sidebar->sortMenu()->actions().at(3)->trigger(); // again: still the one checked
+        QCOMPARE(checked(*f.sidebar), QStringList{"Title"});
         QVERIFY(!other.hasEndZone());
 
         // An unknown stored order checks nothing, orders as manual and allows reordering.
