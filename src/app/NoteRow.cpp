@@ -80,8 +80,14 @@ void NoteRow::paint(QPainter *p, const QRect &rect, const QPalette &palette, con
         // beneath it, and without a compositor translucent pixels show black.
         const QColor base = palette.color(QPalette::Base);
         const QColor window = palette.color(QPalette::Window);
-        fill = QColor::fromRgbF(base.redF() * 0.72 + window.redF() * 0.28, base.greenF() * 0.72 + window.greenF() * 0.28,
-                                base.blueF() * 0.72 + window.blueF() * 0.28);
+        if (window.lightness() < 128) {
+            // Dark scheme: a card a shade lighter than the window.
+            fill = window.lighter(125);
+        } else {
+            fill = QColor::fromRgbF(base.redF() * 0.72 + window.redF() * 0.28,
+                                    base.greenF() * 0.72 + window.greenF() * 0.28,
+                                    base.blueF() * 0.72 + window.blueF() * 0.28);
+        }
     }
     p->fillPath(path, fill);
 
