@@ -185,10 +185,14 @@ Pair alternate(Window &a, Window &b, int rounds, int perRound)
     QVector<double> ta, tb;
     const QString letters = QStringLiteral("abcdefghij ");
     for (int r = 0; r < rounds; ++r) {
-        for (int i = 0; i < perRound; ++i)
-            ta << a.keystroke(letters.at(i % letters.size()));
-        for (int i = 0; i < perRound; ++i)
-            tb << b.keystroke(letters.at(i % letters.size()));
+        // Each side goes first in every other round.
+        for (int side = 0; side < 2; ++side) {
+            const bool first = (side == 0) == (r % 2 == 0);
+            Window &w = first ? a : b;
+            QVector<double> &t = first ? ta : tb;
+            for (int i = 0; i < perRound; ++i)
+                t << w.keystroke(letters.at(i % letters.size()));
+        }
     }
     return {BenchTools::median(ta), BenchTools::median(tb), mean(ta), mean(tb)};
 }
@@ -203,7 +207,7 @@ VELLOMAR_BENCH(views_editor_keystroke,
     Window bare(fill, false);
     out() << "views_editor_keystroke: " << shown.manager->notes().size() << " notes in each window\n";
     alternate(shown, bare, 1, 20); // warm up
-    const Pair p = alternate(shown, bare, 10, 40);
+    const Pair p = alternate(shown, bare, 100, 5);
     const double withViews = p.a, without = p.b;
     out() << "  keystroke median: sidebar+footer shown " << withViews << " ms, without " << without << " ms, ratio "
           << withViews / without << " (target <= 1.2)\n"
@@ -220,7 +224,7 @@ VELLOMAR_BENCH(views_long_note_keystroke, "keystroke in a 1 MB note vs a 10 KB n
     out() << "views_long_note_keystroke: notes of " << big.manager->currentNote()->content.size() << " and "
           << small.manager->currentNote()->content.size() << " UTF-16 units\n";
     alternate(big, small, 1, 10);
-    const Pair p = alternate(big, small, 6, 30);
+    const Pair p = alternate(big, small, 60, 4);
     const double oneMb = p.a, tenKb = p.b;
     out() << "  keystroke median (editor + footer): 1 MB " << oneMb << " ms, 10 KB " << tenKb << " ms, ratio "
           << oneMb / tenKb << " (target <= 1.5)\n"

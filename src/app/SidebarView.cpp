@@ -116,6 +116,7 @@ public:
     {
         m_source = source;
         const QList<Note> &rowsNow = live && source ? source->notes() : notes;
+        // One pass, nothing allocated: this runs on every keystroke.
         bool sameSequence = endZone == m_endZone && rowsNow.size() == m_ids.size();
         for (qsizetype i = 0; sameSequence && i < rowsNow.size(); ++i)
             sameSequence = rowsNow.at(i).id == m_ids.at(i);
@@ -130,16 +131,15 @@ public:
             endResetModel();
             return;
         }
+        for (qsizetype i = 0; i < rowsNow.size(); ++i) {
+            const qint64 stamp = stampOf(rowsNow.at(i));
+            if (stamp != m_stamps.at(i)) {
+                m_stamps[i] = stamp;
+                m_pending.insert(int(i));
+            }
+        }
         m_live = live;
         m_notes = live ? QList<Note>() : std::move(notes);
-        QVector<QUuid> ids;
-        QVector<qint64> stamps;
-        fingerprint(ids, stamps);
-        for (qsizetype i = 0; i < stamps.size(); ++i) {
-            if (stamps.at(i) != m_stamps.at(i))
-                m_pending.insert(int(i));
-        }
-        m_stamps = std::move(stamps);
         if (!m_pending.isEmpty() && !m_repaint.isActive())
             m_repaint.start();
     }
@@ -179,8 +179,12 @@ private:
         stamps.reserve(list->size());
         for (const Note &note : *list) {
             ids.append(note.id);
-            stamps.append(qint64(quintptr(note.content.constData())) ^ (qint64(note.content.size()) << 48));
+            stamps.append(stampOf(note));
         }
+    }
+    static qint64 stampOf(const Note &note)
+    {
+        return qint64(quintptr(note.content.constData())) ^ (qint64(note.content.size()) << 48);
     }
 
     QPointer<const NotesManager> m_source;
