@@ -37,6 +37,14 @@ public:
         m_picker = new TypefacePicker(this);
         layout->addWidget(m_picker);
         connect(m_picker, &TypefacePicker::dismissRequested, this, &QWidget::close);
+        // Shrinks or grows with the panel, its bottom edge (by the button) kept.
+        connect(m_picker, &TypefacePicker::heightChanged, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                const int bottom = geometry().bottom();
+                adjustSize();
+                move(x(), bottom - height() + 1);
+            });
+        });
     }
     TypefacePicker *picker() const { return m_picker; }
 

@@ -191,6 +191,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     m_clear->setVisible(false);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
     searchRow->addWidget(m_clear);
+    searchCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(searchCard);
     connect(m_search, &QLineEdit::textChanged, this, [this] {
         m_clear->setVisible(!m_search->text().isEmpty());
@@ -252,6 +253,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     m_sizeLabel->setFixedWidth(46);
     m_sizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sizeRow->addWidget(m_sizeLabel);
+    sizeCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(sizeCard);
     for (QLabel *label : {smallA, bigA})
         label->setObjectName(QStringLiteral("secondaryText"));
@@ -333,9 +335,12 @@ void TypefacePicker::rebuildList()
     addSection(QStringLiteral("Suggested"), suggested);
     addSection(QStringLiteral("All typefaces"), all);
     const bool nothing = suggested.isEmpty() && all.isEmpty();
+    const bool changed = m_noMatch->isHidden() == nothing;
     m_list->setVisible(!nothing);
     m_noMatch->setVisible(nothing);
     m_noMatch->setText(QStringLiteral("No typefaces match “%1”").arg(search()));
+    if (changed)
+        emit heightChanged();
 }
 
 void TypefacePicker::updatePreview()

@@ -54,6 +54,9 @@ public:
 signals:
     // "Done" was pressed: the presenter closes the picker.
     void dismissRequested();
+    // The panel's height changed (the lists gave way to the no-match text
+    // or came back).
+    void heightChanged();
 
 protected:
     void changeEvent(QEvent *event) override;
