@@ -13,7 +13,9 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -644,8 +646,10 @@ bool SidebarView::dropNote(const QStringList &texts, const Note &before)
     const std::optional<QUuid> id = SidebarFilter::droppedNoteId(texts);
     if (!id)
         return false;
-    if (m_notesManager)
+    if (m_notesManager) {
+        beginReorderTransition();
         m_notesManager->moveNote(*id, before.id);
+    }
     return true;
 }
 
@@ -655,9 +659,34 @@ bool SidebarView::dropNoteAtEnd(const QStringList &texts)
     const std::optional<QUuid> id = SidebarFilter::droppedNoteId(texts);
     if (!id)
         return false;
-    if (m_notesManager)
+    if (m_notesManager) {
+        beginReorderTransition();
         m_notesManager->moveNoteToEnd(*id);
+    }
     return true;
+}
+
+void SidebarView::beginReorderTransition()
+{
+    // The list as it was fades out over the new order in 0.18 s, eased in
+    // and out, so the move reads as a transition rather than a jump.
+    if (!m_list->isVisible())
+        return;
+    auto *before = new QLabel(m_list->viewport());
+    before->setPixmap(m_list->viewport()->grab());
+    before->setGeometry(m_list->viewport()->rect());
+    before->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *opacity = new QGraphicsOpacityEffect(before);
+    opacity->setOpacity(1.0);
+    before->setGraphicsEffect(opacity);
+    before->show();
+    auto *fade = new QPropertyAnimation(opacity, "opacity", before);
+    fade->setDuration(reorderTransitionMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(fade, &QPropertyAnimation::finished, before, &QObject::deleteLater);
+    fade->start();
 }
 
 void SidebarView::updateDropTarget(const QUuid &id, bool isTargeted)

@@ -35,6 +35,7 @@ public:
     static constexpr int endZoneHeight = 36;
     static constexpr int rowSpacing = 8;
     static constexpr int refreshIntervalMs = 120;
+    static constexpr int reorderTransitionMs = 180;
 
     explicit SidebarView(NotesManager *notesManager, QWidget *parent = nullptr);
     ~SidebarView() override;
@@ -87,6 +88,7 @@ private:
     void updateSortMenu();
     void applyColours();
     void repaintRows();
+    void beginReorderTransition();
 
     QPointer<NotesManager> m_notesManager;
     SidebarFilter m_filter;

@@ -262,6 +262,9 @@ private slots:
         const QString alpha = uuidText(f.find("Alpha"));
         QVERIFY(drop(0, gamma));
         QCOMPARE(f.order(), QStringList({"Gamma", "Alpha", "Beta"}));
+        // The old order fades out over the new one, then goes away.
+        QCOMPARE(list->viewport()->findChildren<QLabel *>().size(), 1);
+        QTRY_COMPARE(list->viewport()->findChildren<QLabel *>().size(), 0);
         QVERIFY(drop(3, gamma)); // the end zone
         QCOMPARE(f.order(), QStringList({"Alpha", "Beta", "Gamma"}));
         QVERIFY(!drop(1, "some prose"));
