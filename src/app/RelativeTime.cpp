@@ -5,13 +5,24 @@
 #include <unicode/ureldatefmt.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
+// ICU's name for the interface locale. The "C" locale of a session without
+// LANG is English text, but ICU's POSIX English has no singular forms ("1
+// seconds ago"), so it is read as US English.
+QByteArray icuLocaleName(const QLocale &locale)
+{
+    if (locale.language() == QLocale::C)
+        return QByteArrayLiteral("en_US");
+    return locale.name().toUtf8();
+}
+
 struct Formatter {
-    Formatter()
+    explicit Formatter(const QByteArray &localeName) : locale(localeName)
     {
         UErrorCode status = U_ZERO_ERROR;
-        formatter = ureldatefmt_open(QLocale().name().toUtf8().constData(), nullptr, UDAT_STYLE_LONG,
+        formatter = ureldatefmt_open(localeName.constData(), nullptr, UDAT_STYLE_LONG,
                                      UDISPCTX_CAPITALIZATION_FOR_STANDALONE, &status);
         if (U_FAILURE(status))
             formatter = nullptr;
@@ -21,6 +32,9 @@ struct Formatter {
         if (formatter)
             ureldatefmt_close(formatter);
     }
+    Formatter(const Formatter &) = delete;
+    Formatter &operator=(const Formatter &) = delete;
+    QByteArray locale;
     URelativeDateTimeFormatter *formatter = nullptr;
 };
 } // namespace
@@ -54,7 +68,12 @@ QString RelativeTime::text(const QDateTime &date, const QDateTime &now)
     if (value == 0)
         value = 0; // no "-0"
 
-    thread_local Formatter f;
+    // One formatter per thread, opened again only when the locale changes.
+    thread_local std::unique_ptr<Formatter> cached;
+    const QByteArray localeName = icuLocaleName(QLocale());
+    if (!cached || cached->locale != localeName)
+        cached = std::make_unique<Formatter>(localeName);
+    const Formatter &f = *cached;
     if (!f.formatter)
         return QLocale().toString(date, QLocale::ShortFormat);
     UChar buffer[128];

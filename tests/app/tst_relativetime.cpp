@@ -31,6 +31,19 @@ private slots:
         const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
         QCOMPARE(RelativeTime::text(now.addSecs(offsetSeconds), now), text);
     }
+
+    void singularInASessionWithoutLanguage()
+    {
+        // A session without LANG runs in the C locale; one second is still
+        // singular there.
+        QLocale::setDefault(QLocale::c());
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        QCOMPARE(RelativeTime::text(now.addSecs(-1), now), QStringLiteral("1 second ago"));
+        QCOMPARE(RelativeTime::text(now.addSecs(-2), now), QStringLiteral("2 seconds ago"));
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(RelativeTime::text(now.addSecs(-2), now), QStringLiteral("vor 2 Sekunden"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRelativeTime)
