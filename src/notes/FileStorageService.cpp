@@ -204,8 +204,12 @@ void FileStorageService::resolveNotesFolder()
         setFolderState(isFolder(path) ? FolderState::ok() : FolderState::missing(path));
         return;
     }
-    if (hasMarkdownFiles(m_legacyNotesDirectory) || entryExists(m_indexFilePath)) {
-        // Notes of an earlier version stay where they are.
+    // Notes of an earlier version stay where they are. The index alone
+    // points there only while the legacy folder exists: the index is kept
+    // for every notes folder, so after a lost setting it would otherwise
+    // send the notes to a folder that is not there, where every save fails.
+    if (hasMarkdownFiles(m_legacyNotesDirectory)
+        || (entryExists(m_indexFilePath) && isFolder(m_legacyNotesDirectory))) {
         setNotesDirectory(m_legacyNotesDirectory);
         settings.setString(SettingsKeys::notesFolderPath, m_legacyNotesDirectory);
         return;

@@ -170,6 +170,25 @@ private slots:
         QVERIFY(!QFileInfo::exists(FileStorageService::makeDocumentsFolderURL()));
     }
 
+    void lostSettingFindsTheDefaultFolderAgain()
+    {
+        // A first start settles on Documents and writes the index; then the
+        // settings are lost. The index must not send the notes to a legacy
+        // folder that was never made.
+        const QString documents = Paths::documentsFolder() + "/Vellomar";
+        {
+            FileStorageService first;
+            writeBytes(documents + "/Plans.md", "Plans");
+            QVERIFY(first.writeIndex(first.loadNotes()));
+        }
+        Settings::shared().remove(SettingsKeys::notesFolderPath);
+        FileStorageService service;
+        QCOMPARE(service.notesDirectory(), documents);
+        QCOMPARE(service.folderState(), FolderState::ok());
+        QCOMPARE(service.loadNotes().size(), 1);
+        QVERIFY(!QFileInfo::exists(Paths::applicationFolder() + "/Notes"));
+    }
+
     void freshStartUsesDocumentsAndKeepsTheIndex()
     {
         // Nothing exists yet: no settings, no application folder.
