@@ -3,6 +3,11 @@
 # its own XDG folders, so no test reads or writes the real user's settings,
 # notes or Trash. Usage: isolated-run.sh PROGRAM [ARGS...]
 set -euo pipefail
+# The program may be named relative to the caller's folder; the run happens in
+# the temporary folder.
+prog=$1
+shift
+case "$prog" in */*) prog=$(realpath "$prog") ;; esac
 root=$(mktemp -d "${TMPDIR:-/tmp}/vellomar-test.XXXXXX")
 trap 'chmod -R u+rwX "$root" 2>/dev/null; rm -rf "$root"' EXIT
 export HOME="$root/home"
@@ -17,4 +22,4 @@ printf 'XDG_DOCUMENTS_DIR="%s"\n' "$XDG_DOCUMENTS_DIR" > "$XDG_CONFIG_HOME/user-
 export QT_QPA_PLATFORM="${VELLOMAR_TEST_QPA:-offscreen}"
 unset DBUS_SESSION_BUS_ADDRESS
 cd "$root"
-"$@"
+"$prog" "$@"
