@@ -549,17 +549,15 @@ void DocumentTextViewCoordinator::styleMarkdownParagraph(const QTextBlock &const
             add(c.location, c.length, f);
             break;
         }
-        case Kind::Italic: {
-            QFont f = baseFont;
-            f.setItalic(true);
-            QTextCharFormat fmt;
-            fmt.setFont(f);
-            add(c.location, c.length, fmt);
-            break;
-        }
+        case Kind::Italic:
         case Kind::Bold: {
+            // Converted from the paragraph's own font, so a bold run in a
+            // heading keeps the heading's size.
             QFont f = baseFont;
-            f.setBold(true);
+            if (run.kind.type == Kind::Italic)
+                f.setItalic(true);
+            else
+                f.setBold(true);
             QTextCharFormat fmt;
             fmt.setFont(f);
             add(c.location, c.length, fmt);
