@@ -460,11 +460,15 @@ void ColumnDocumentLayout::drawBlocks(QPainter *painter, const PaintContext &con
 
         const int cpos = context.cursorPosition;
         if (cpos >= bpos && cpos < bpos + blen) {
-            // The caret in the accent colour.
-            painter->save();
-            painter->setPen(context.palette.color(QPalette::Highlight));
-            tl->drawCursor(painter, origin, toLayout(cpos - bpos), cursorWidth);
-            painter->restore();
+            // The caret in the accent colour, painted over the text (the
+            // layout's own caret inverts what lies under it).
+            const int at = toLayout(cpos - bpos);
+            const QTextLine line = tl->lineForTextPosition(at);
+            if (line.isValid()) {
+                const qreal x = origin.x() + line.cursorToX(at);
+                const QRectF caret(std::round(x), origin.y() + line.y(), cursorWidth, line.ascent() + line.descent());
+                painter->fillRect(caret, context.palette.color(QPalette::Highlight));
+            }
         }
 
         block = block.next();

@@ -24,6 +24,8 @@ private slots:
     void useSelectionForFind();
     void incrementalFindAndMenuEntry();
     void textFadesAtTheEdges();
+    void caretIsDrawnInTheAccentColour_data();
+    void caretIsDrawnInTheAccentColour();
 
 private:
     QPoint pointOf(EditorHarness &h, int position)
@@ -226,6 +228,50 @@ void tst_centeringtextview::textFadesAtTheEdges()
     QVERIFY(ink(faded, 0, 48) < 0.67 * ink(plain, 0, 48));
     QVERIFY(ink(faded, height - 64, height) < 0.67 * ink(plain, height - 64, height));
     QCOMPARE(ink(faded, 60, height - 76), ink(plain, 60, height - 76));
+}
+
+void tst_centeringtextview::caretIsDrawnInTheAccentColour_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("accent");
+    QTest::newRow("light") << QColor(0xF2, 0xF2, 0xF2) << QColor(0x1F, 0x6F, 0xE0);
+    QTest::newRow("dark") << QColor(0x1E, 0x1E, 0x1E) << QColor(0x4C, 0x9A, 0xFF);
+    // Over a background whose inverse is near the accent.
+    QTest::newRow("inverse near accent") << QColor(0xE0, 0x90, 0x1F) << QColor(0x1F, 0x6F, 0xE0);
+}
+
+void tst_centeringtextview::caretIsDrawnInTheAccentColour()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, accent);
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0); // the caret stays on
+    EditorHarness h(u"Some text\nand a second line"_qs);
+    QPalette p = h.window.palette();
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::Highlight, accent);
+    h.window.setPalette(p);
+    h.setCaret(4); // between two letters of the first line
+    const QRect r = h.view->cursorRect();
+    const QImage image = h.grab().convertToFormat(QImage::Format_RGB32);
+    QApplication::setCursorFlashTime(flash);
+    const int dpr = int(image.devicePixelRatio());
+    // The caret's column is the accent colour over the line's height.
+    int accentRows = 0;
+    const int rows = r.height() - 8;
+    for (int y = r.top() + 4; y < r.top() + 4 + rows; ++y) {
+        const QPoint at = (h.view->viewport()->mapTo(h.view, QPoint(r.left(), y))) * dpr;
+        if (QColor(image.pixel(at)) == accent)
+            ++accentRows;
+    }
+    QVERIFY(rows > 10);
+    QCOMPARE(accentRows, rows);
+    // Only the caret (at most two pixels wide) is drawn in the accent colour.
+    int accentPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            accentPixels += QColor(image.pixel(x, y)) == accent;
+    QVERIFY(accentPixels <= (r.height() + 2) * 2 * dpr * dpr);
 }
 
 QTEST_MAIN(tst_centeringtextview)
