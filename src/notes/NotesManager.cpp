@@ -66,21 +66,30 @@ NotesManager::NotesManager(FileStorageService &storage, QObject *parent)
     : QObject(parent)
     , m_storage(storage)
 {
+    // Every wait is precise: a coarse timer may end up to 5% early.
+    auto makeTimer = [this](int intervalMs) {
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(intervalMs);
+        return timer;
+    };
     // The two debounced streams: each new identifier restarts the wait and
     // replaces the one waiting.
-    m_saveTimer = new QTimer(this);
-    m_saveTimer->setSingleShot(true);
-    m_saveTimer->setInterval(saveDelayMs);
+    m_saveTimer = makeTimer(saveDelayMs);
     connect(m_saveTimer, &QTimer::timeout, this, &NotesManager::saveDebounceFired);
+    // Steady typing never pauses for the save wait: the edits are written at
+    // the latest this long after the first unsaved one.
+    m_saveDeadlineTimer = makeTimer(saveLongestWaitMs);
+    connect(m_saveDeadlineTimer, &QTimer::timeout, this, [this] {
+        m_saveTimer->stop();
+        saveDebounceFired();
+    });
 
-    m_renameTimer = new QTimer(this);
-    m_renameTimer->setSingleShot(true);
-    m_renameTimer->setInterval(renameDelayMs);
+    m_renameTimer = makeTimer(renameDelayMs);
     connect(m_renameTimer, &QTimer::timeout, this, &NotesManager::renameDebounceFired);
 
-    m_reconcileTimer = new QTimer(this);
-    m_reconcileTimer->setSingleShot(true);
-    m_reconcileTimer->setInterval(reconcileDelayMs);
+    m_reconcileTimer = makeTimer(reconcileDelayMs);
     connect(m_reconcileTimer, &QTimer::timeout, this, &NotesManager::reconcileWithDisk);
 
     loadInitialNotes();
@@ -304,6 +313,7 @@ void NotesManager::saveDebounceFired()
         m_saveTimer->start();
         return;
     }
+    m_saveDeadlineTimer->stop();
     const QUuid named = *m_pendingSaveID;
     m_pendingSaveID.reset();
 
@@ -445,6 +455,8 @@ void NotesManager::updateContent(const QString &text)
     m_dirtyIDs.insert(note.id);
     m_pendingSaveID = note.id;
     m_saveTimer->start();
+    if (!m_saveDeadlineTimer->isActive())
+        m_saveDeadlineTimer->start();
     m_pendingRenameID = note.id;
     m_renameTimer->start();
     emit currentNoteChanged();

@@ -23,7 +23,8 @@ class QTimer;
 //
 // Holds the notes of the notes folder in display order, the note open in the
 // editor and the notes opened in this window. Every edit becomes a debounced
-// write of the note's file (500 ms after the last edit) and a debounced
+// write of the note's file (500 ms after the last edit, at the latest 2 s
+// after the first unsaved one) and a debounced
 // readable rename (2 s); the index file follows every change of the list.
 // The folder is watched: 0.4 s after the last folder event (and whenever the
 // application becomes active) the list is reconciled with the folder, and an
@@ -84,6 +85,8 @@ public:
 
     // Delays of the debounced streams and of the reconciliation.
     static constexpr int saveDelayMs = 500;
+    // Longest wait of an edit for its save while edits keep coming.
+    static constexpr int saveLongestWaitMs = 2000;
     static constexpr int renameDelayMs = 2000;
     static constexpr int reconcileDelayMs = 400;
 
@@ -129,6 +132,7 @@ private:
 
     std::vector<NotificationCenter::Token> m_observers;
     QTimer *m_saveTimer = nullptr;
+    QTimer *m_saveDeadlineTimer = nullptr;
     QTimer *m_renameTimer = nullptr;
     QTimer *m_reconcileTimer = nullptr;
     std::optional<QUuid> m_pendingSaveID;
