@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 BackdropView::BackdropView(QWidget *parent) : QWidget(parent)
 {
@@ -86,16 +87,57 @@ QImage BackdropView::makeGrainTexture()
     return image;
 }
 
+bool BackdropView::layersAreCurrent(qreal dpr) const
+{
+    const BackdropStyle &a = m_layers.style;
+    return !m_layers.pixmap.isNull() && m_layers.size == size() && m_layers.dpr == dpr
+        && m_layers.background == palette().color(QPalette::Window) && a.tintOpacity == m_style.tintOpacity
+        && a.glassLayer == m_style.glassLayer && a.opaqueBase == m_style.opaqueBase;
+}
+
 void BackdropView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QRect area = rect();
-    const QColor background = palette().color(QPalette::Window);
+    // Blending the grain and the highlight over the whole view is most of
+    // a repaint's cost, and a keystroke repaints part of the view: the
+    // layers are drawn once and copied until what they depend on changes.
+    // Copied pixel for pixel only where the view maps onto whole device
+    // pixels at one scale; anything else is drawn directly.
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal dpr = toDevice.m11();
+    if (toDevice.type() > QTransform::TxScale || dpr <= 0 || toDevice.m22() != dpr
+        || toDevice.dx() != std::round(toDevice.dx()) || toDevice.dy() != std::round(toDevice.dy())) {
+        ++m_layerRenders;
+        paintLayers(painter, rect(), m_style, palette().color(QPalette::Window));
+        return;
+    }
+    if (!layersAreCurrent(dpr)) {
+        const QColor background = palette().color(QPalette::Window);
+        QPixmap pixmap(size() * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter layers(&pixmap);
+            paintLayers(layers, rect(), m_style, background);
+        }
+        m_layers = Layers{pixmap, size(), dpr, m_style, background};
+        ++m_layerRenders;
+    }
+    // The copy replaces what lies below, as the layers' opaque or clear
+    // base does.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(QPoint(0, 0), m_layers.pixmap);
+}
+
+void BackdropView::paintLayers(QPainter &painter, const QRect &area, const BackdropStyle &style,
+                               const QColor &background)
+{
+    painter.save();
 
     // Without a compositor (or where it cannot show translucent pixels) the
     // base is opaque so the text above stays readable.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    if (m_style.opaqueBase) {
+    if (style.opaqueBase) {
         QColor base = background;
         base.setAlphaF(1.0);
         painter.fillRect(area, base);
@@ -105,10 +147,10 @@ void BackdropView::paintEvent(QPaintEvent *)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     QColor tint = background;
-    tint.setAlphaF(std::clamp(m_style.tintOpacity, 0.0, 1.0));
+    tint.setAlphaF(std::clamp(style.tintOpacity, 0.0, 1.0));
     painter.fillRect(area, tint);
 
-    if (m_style.glassLayer) {
+    if (style.glassLayer) {
         // A light sheen standing in for the glass material: brighter at the
         // top, fading towards the bottom.
         // Half as strong over a dark background, where white shows more.
@@ -129,4 +171,5 @@ void BackdropView::paintEvent(QPaintEvent *)
     painter.setOpacity(grainOpacity);
     static const QPixmap grain = QPixmap::fromImage(grainTexture());
     painter.drawTiledPixmap(area, grain);
+    painter.restore();
 }

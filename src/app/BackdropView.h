@@ -3,6 +3,7 @@
 #include "app/BackdropStyle.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 // The window's layered background, drawn under the window's content:
@@ -34,12 +35,32 @@ public:
     static const QImage &grainTexture();
     static QImage makeGrainTexture();
 
+    // Draws every layer of the backdrop over `area` with `painter`, for the
+    // window background colour `background`: what one repaint shows.
+    static void paintLayers(QPainter &painter, const QRect &area, const BackdropStyle &style,
+                            const QColor &background);
+    // How many times the layers were drawn in full (a repaint that changes
+    // nothing only copies the last result).
+    int layerRenders() const { return m_layerRenders; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
+    // The layers as last drawn, and what they were drawn for.
+    struct Layers {
+        QPixmap pixmap;
+        QSize size;
+        qreal dpr = 0;
+        BackdropStyle style;
+        QColor background;
+    };
+    bool layersAreCurrent(qreal dpr) const;
+
     BackdropStyle m_style;
+    Layers m_layers;
+    int m_layerRenders = 0;
     double m_blurRadius = 20;
     bool m_blurApplied = false;
 };
