@@ -1,5 +1,6 @@
 #include "app/SidebarView.h"
 
+#include "app/ClearSearchButton.h"
 #include "app/NoteRow.h"
 #include "app/RelativeTime.h"
 #include "app/SidebarSort.h"
@@ -10,6 +11,7 @@
 #include "platform/SettingsKeys.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -37,6 +39,15 @@ enum Role { NoteRole = Qt::UserRole + 1, IsEndZoneRole };
 QColor accent(const QPalette &palette)
 {
     return palette.color(QPalette::Link);
+}
+
+// The space above a row's card belongs to the row's cell: the list's top
+// padding above the first row, the spacing between rows above the others.
+// So the insertion indicator above any row, the first one included, is
+// drawn inside the list.
+int gapAbove(int row)
+{
+    return row == 0 ? SidebarView::listTopPadding : SidebarView::rowSpacing;
 }
 
 // The insertion indicator: a 2 px capsule in the accent colour, inset 6 px
@@ -210,19 +221,18 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         if (index.data(IsEndZoneRole).toBool())
-            return {0, SidebarView::endZoneHeight};
-        // The gap above every row but the first is part of the row's cell.
+            return {0, gapAbove(index.row()) + SidebarView::endZoneHeight};
         if (m_rowHeight == 0 || option.font != m_heightFont) {
             m_heightFont = option.font;
             m_rowHeight = NoteRow::height(option.font);
         }
-        return {0, m_rowHeight + (index.row() > 0 ? SidebarView::rowSpacing : 0)};
+        return {0, gapAbove(index.row()) + m_rowHeight};
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         if (index.data(IsEndZoneRole).toBool()) {
-            QRect top = option.rect.adjusted(0, SidebarView::rowSpacing, 0, 0);
+            QRect top = option.rect.adjusted(0, gapAbove(index.row()), 0, 0);
             if (m_sidebar->dropAtEnd())
                 paintInsertionIndicator(p, top, m_sidebar->palette());
             return;
@@ -230,7 +240,7 @@ public:
         const Note *note = m_model->noteAt(index.row());
         if (!note)
             return;
-        const QRect card = option.rect.adjusted(0, index.row() > 0 ? SidebarView::rowSpacing : 0, 0, 0);
+        const QRect card = option.rect.adjusted(0, gapAbove(index.row()), 0, 0);
         NoteRow row;
         row.note = *note;
         row.title = note->title();
@@ -277,36 +287,36 @@ public:
     QModelIndex rowAt(const QPoint &pos) const { return indexAt(pos); }
 
 protected:
-    void startDrag(Qt::DropActions) override
-    {
-        const QModelIndex index = m_pressed.isValid() ? m_pressed : currentIndex();
-        const Note *note = m_model->noteAt(index.row());
-        if (!note)
-            return;
-        auto *mime = new QMimeData;
-        mime->setText(m_sidebar->dragPayload(*note));
-        auto *drag = new QDrag(this);
-        drag->setMimeData(mime);
-        drag->setPixmap(dragImage(note->title()));
-        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-        m_sidebar->updateDropTarget(m_hovered.value_or(QUuid()), false);
-        m_sidebar->setDropAtEnd(false);
-    }
-
+    // A list view starts a drag only from a selected item, and this list
+    // selects nothing: a row pressed and moved past the drag distance
+    // starts the drag here.
     void mousePressEvent(QMouseEvent *event) override
     {
-        m_pressed = indexAt(event->position().toPoint());
+        m_pressPos = event->position().toPoint();
+        m_pressed = cardAt(m_pressPos);
         QListView::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const QPoint at = event->position().toPoint();
+        if ((event->buttons() & Qt::LeftButton) && m_pressed.isValid()
+            && (at - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            const QModelIndex pressed = std::exchange(m_pressed, QModelIndex());
+            if (const Note *note = m_model->noteAt(pressed.row())) {
+                const Note dragged = *note;
+                dragRow(dragged, m_pressPos - visualRect(pressed).topLeft());
+                return;
+            }
+        }
+        QListView::mouseMoveEvent(event);
     }
 
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        const QModelIndex index = indexAt(event->position().toPoint());
+        const QModelIndex index = cardAt(event->position().toPoint());
         QListView::mouseReleaseEvent(event);
-        // The gap above a row belongs to its cell but not to its card.
-        const QPoint at = event->position().toPoint();
-        const bool inGap = index.row() > 0 && at.y() < visualRect(index).top() + SidebarView::rowSpacing;
-        if (event->button() == Qt::LeftButton && index.isValid() && index == m_pressed && !inGap) {
+        if (event->button() == Qt::LeftButton && index.isValid() && index == m_pressed) {
             if (const Note *note = m_model->noteAt(index.row())) {
                 if (m_sidebar->notesManager())
                     m_sidebar->notesManager()->select(*note);
@@ -366,6 +376,38 @@ protected:
     }
 
 private:
+    // The row whose card is under a point: the gap above a card belongs to
+    // the row's cell but not to its card.
+    QModelIndex cardAt(const QPoint &pos) const
+    {
+        const QModelIndex index = indexAt(pos);
+        if (index.isValid() && pos.y() < visualRect(index).top() + gapAbove(index.row()))
+            return {};
+        return index;
+    }
+
+    // The payload is worked out now, when the drag starts: the note's id
+    // while reordering is allowed, else empty text that no drop accepts.
+    void dragRow(const Note &note, QPoint grabbedAt)
+    {
+        auto *mime = new QMimeData;
+        mime->setText(m_sidebar->dragPayload(note));
+        auto *drag = new QDrag(this);
+        drag->setMimeData(mime);
+        const QPixmap image = dragImage(note.title());
+        drag->setPixmap(image);
+        const QSize imageSize = image.deviceIndependentSize().toSize();
+        drag->setHotSpot(QPoint(qBound(0, grabbedAt.x(), imageSize.width() - 1),
+                                qBound(0, grabbedAt.y(), imageSize.height() - 1)));
+        if (m_sidebar->m_dragRunner)
+            m_sidebar->m_dragRunner(drag);
+        else
+            drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+        drag->deleteLater();
+        // A drag that ended outside the list leaves no indicator behind.
+        hover(QModelIndex());
+    }
+
     // One report per change of hover state, for rows and the end zone.
     void hover(const QModelIndex &index)
     {
@@ -420,6 +462,7 @@ private:
     SidebarView *m_sidebar;
     SidebarListModel *m_model;
     QModelIndex m_pressed;
+    QPoint m_pressPos;
     std::optional<QUuid> m_hovered;
 };
 
@@ -451,11 +494,7 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_search->installEventFilter(this);
     searchRow->addWidget(m_search, 1);
-    m_clear = new QToolButton(searchBox);
-    m_clear->setAutoRaise(true);
-    m_clear->setAccessibleName(QStringLiteral("Clear search"));
-    m_clear->setFocusPolicy(Qt::NoFocus);
-    m_clear->setVisible(false);
+    m_clear = new ClearSearchButton(14, searchBox);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
     searchRow->addWidget(m_clear);
     searchBox->installEventFilter(this);
@@ -486,18 +525,24 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     column->addLayout(header);
 
     // The list.
-    m_noMatch = new QLabel(QStringLiteral("No notes match"), this);
+    // The message stands where the list's content would begin (its top
+    // padding), padded 20 more. The padding is the holder's layout margin: a
+    // label's own contents margins are reset once any style sheet is in use.
+    m_noMatchHolder = new QWidget(this);
+    auto *noMatchLayout = new QVBoxLayout(m_noMatchHolder);
+    noMatchLayout->setContentsMargins(12, listTopPadding + 20, 12, 0);
+    m_noMatch = new QLabel(QStringLiteral("No notes match"), m_noMatchHolder);
     m_noMatch->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_noMatch->setContentsMargins(12, 10 + 20, 12, 0);
-    m_noMatch->setVisible(false);
-    column->addWidget(m_noMatch);
+    noMatchLayout->addWidget(m_noMatch);
+    m_noMatchHolder->setVisible(false);
+    column->addWidget(m_noMatchHolder);
     m_model = new SidebarListModel(this);
     m_list = new SidebarListView(this, m_model);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new NoteRowDelegate(this, m_model));
     auto *listHolder = new QWidget(this);
     auto *listLayout = new QVBoxLayout(listHolder);
-    listLayout->setContentsMargins(12, 10, 12, 0);
+    listLayout->setContentsMargins(12, 0, 12, 0); // the top padding is the first row's
     listLayout->addWidget(m_list);
     column->addWidget(listHolder, 1);
 
@@ -621,7 +666,7 @@ void SidebarView::refresh()
         m_model->set(m_notesManager, false, std::move(notes), reorder);
     }
     m_list->verticalScrollBar()->setValue(scroll);
-    m_noMatch->setVisible(empty && !search().isEmpty());
+    m_noMatchHolder->setVisible(empty && !search().isEmpty());
     if (!reorder) {
         m_dropAtEnd = false;
     }

@@ -9,9 +9,11 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "notes/NotesManager.h"
+class QDrag;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -34,6 +36,7 @@ class SidebarView : public QWidget
 public:
     static constexpr int endZoneHeight = 36;
     static constexpr int rowSpacing = 8;
+    static constexpr int listTopPadding = 10;
     static constexpr int refreshIntervalMs = 120;
     static constexpr int reorderTransitionMs = 180;
 
@@ -61,6 +64,11 @@ public:
     // What a drag of a row carries: its id as text while reordering is
     // allowed, else empty text.
     QString dragPayload(const Note &note) const;
+    // Runs a drag that a row started to its end and returns the action
+    // taken. By default QDrag::exec, which leaves it to the desktop's drag
+    // loop; a test stands in for that loop here.
+    using DragRunner = std::function<Qt::DropAction(QDrag *)>;
+    void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
 
     void focusSearch();
     bool searchFocused() const;
@@ -98,6 +106,7 @@ private:
     QToolButton *m_sortButton = nullptr;
     QMenu *m_sortMenu = nullptr;
     QLabel *m_noMatch = nullptr;
+    QWidget *m_noMatchHolder = nullptr;
     SidebarListView *m_list = nullptr;
     SidebarListModel *m_model = nullptr;
     QTimer *m_clock = nullptr;
@@ -106,4 +115,5 @@ private:
     bool m_dropAtEnd = false;
     std::optional<QUuid> m_currentID;
     NotificationCenter::Token m_focusObserver;
+    DragRunner m_dragRunner;
 };

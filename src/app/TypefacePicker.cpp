@@ -1,5 +1,6 @@
 #include "app/TypefacePicker.h"
 
+#include "app/ClearSearchButton.h"
 #include "app/DisplayNumber.h"
 #include "app/Symbols.h"
 #include "platform/Settings.h"
@@ -185,10 +186,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     searchRow->addWidget(m_search, 1);
-    m_clear = new QToolButton(searchCard);
-    m_clear->setAutoRaise(true);
-    m_clear->setAccessibleName(QStringLiteral("Clear search"));
-    m_clear->setVisible(false);
+    m_clear = new ClearSearchButton(12, searchCard);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
     searchRow->addWidget(m_clear);
     searchCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -377,8 +375,8 @@ void TypefacePicker::changeEvent(QEvent *event)
     QFont captionFont = m_caption->font();
     captionFont.setPointSizeF(std::max(8.0, font().pointSizeF() - 2));
     m_caption->setFont(captionFont);
-    m_searchIcon->setPixmap(Symbols::icon(QStringLiteral("magnifyingglass"), secondary(pal), 14).pixmap(14, 14));
-    m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), secondary(pal), 14));
+    m_searchIcon->setPixmap(Symbols::icon(QStringLiteral("magnifyingglass"), secondary(pal), 12).pixmap(14, 14));
+    m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), secondary(pal), 12));
     QPalette tinted = pal;
     tinted.setColor(QPalette::ButtonText, tint(pal));
     m_done->setPalette(tinted);

@@ -3,6 +3,7 @@
 #include "app/FooterView.h"
 #include "app/GlassPill.h"
 #include "app/MainView.h"
+#include "app/NoteRow.h"
 #include "app/PressScaleButton.h"
 #include "app/SidebarView.h"
 #include "notes/NotesFixture.h"
@@ -12,6 +13,7 @@
 #include "platform/ScriptedDialogs.h"
 
 #include <QAction>
+#include <QDrag>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +153,32 @@ private slots:
         QVERIFY(!f.sidebar->noMatchLabel()->isVisibleTo(f.sidebar.get()));
     }
 
+    // Typing shows the clear button without moving anything below it, and
+    // "No notes match" stands 30 px under the search box: the list's own top
+    // padding of 10 and the message's 20.
+    void searchBoxKeepsItsHeightAndMessageItsPadding()
+    {
+        Fixture f;
+        f.sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.sidebar.get()));
+        auto *box = f.sidebar->findChild<QWidget *>(QStringLiteral("searchBox"));
+        QVERIFY(box);
+        auto place = [&](QWidget *w) { return QRect(w->mapTo(f.sidebar.get(), QPoint(0, 0)), w->size()); };
+        const QRect boxBefore = place(box);
+        const QRect listBefore = place(f.sidebar->list());
+        f.sidebar->setSearch("nothing like it");
+        QTRY_VERIFY(f.sidebar->noMatchLabel()->isVisible());
+        QVERIFY(f.sidebar->clearButton()->isVisible());
+        QCOMPARE(place(box), boxBefore);
+        QLabel *message = f.sidebar->noMatchLabel();
+        const int textTop = message->mapTo(f.sidebar.get(), message->contentsRect().topLeft()).y();
+        QCOMPARE(textTop - (boxBefore.bottom() + 1), SidebarView::listTopPadding + 20);
+        f.sidebar->setSearch("Alpha");
+        QTRY_VERIFY(!f.sidebar->noMatchLabel()->isVisible());
+        QCOMPARE(place(box), boxBefore);
+        QTRY_COMPARE(place(f.sidebar->list()).top(), listBefore.top());
+    }
+
     void sortMenuFollowsTheSettingInEveryWindow()
     {
         Fixture f;
@@ -272,6 +300,114 @@ private slots:
         QVERIFY(drop(2, alpha));
         QCOMPARE(f.order(), QStringList({"Beta", "Alpha", "Gamma"}));
         QCOMPARE(f.sidebar->dropTargetID(), std::nullopt);
+    }
+
+    // A row pressed and moved past the drag distance starts a drag of its
+    // own; the drag's events then go through the list's real handlers.
+    void dragWithTheMouse_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<int>("target"); // a row, or -1 for the end zone
+        QTest::addColumn<bool>("reorders");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("onto a later row") << "manual" << "" << "Alpha" << 2 << true
+                                          << QStringList{"Beta", "Alpha", "Gamma"};
+        QTest::newRow("onto the first row") << "manual" << "" << "Gamma" << 0 << true
+                                            << QStringList{"Gamma", "Alpha", "Beta"};
+        QTest::newRow("onto the end zone") << "manual" << "" << "Alpha" << -1 << true
+                                           << QStringList{"Beta", "Gamma", "Alpha"};
+        QTest::newRow("sorted by title") << "title" << "" << "Alpha" << 2 << false
+                                         << QStringList{"Alpha", "Beta", "Gamma"};
+        QTest::newRow("search of spaces") << "manual" << "  " << "Alpha" << 2 << false
+                                          << QStringList{"Alpha", "Beta", "Gamma"};
+    }
+
+    void dragWithTheMouse()
+    {
+        QFETCH(QString, sort);
+        QFETCH(QString, search);
+        QFETCH(QString, dragged);
+        QFETCH(int, target);
+        QFETCH(bool, reorders);
+        QFETCH(QStringList, order);
+        Fixture f;
+        Settings::shared().setString(SettingsKeys::sidebarSort, sort);
+        f.sidebar->setSearch(search);
+        f.sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.sidebar.get()));
+        QListView *list = f.sidebar->list();
+        QWidget *viewport = list->viewport();
+        auto rowOf = [&](const QString &title) {
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                if (list->model()->index(row, 0).data().toString() == title)
+                    return row;
+            return -1;
+        };
+        // The card of a row, without the gap above it.
+        auto card = [&](int row) {
+            const QRect cell = list->visualRect(list->model()->index(row, 0));
+            return cell.adjusted(0, row > 0 ? SidebarView::rowSpacing : SidebarView::listTopPadding, 0, 0);
+        };
+        const QRect from = card(rowOf(dragged));
+        const Note note = f.find(dragged);
+        const int endZone = list->model()->rowCount() - 1;
+        const QPoint to = target >= 0 ? card(target).center()
+                                      : list->visualRect(list->model()->index(endZone, 0)).center();
+        // Where the 2 px accent line goes: 5 px above the card, or above the end zone's top.
+        const int lineY = (target >= 0 ? card(target).top() : card(endZone).top()) - 5;
+        const QColor accent = f.sidebar->palette().color(QPalette::Link);
+
+        bool dragged_ = false;
+        QString payload;
+        QSize image;
+        bool indicatorState = false;
+        QColor lineColour;
+        bool accepted = false;
+        f.sidebar->setDragRunner([&](QDrag *drag) {
+            dragged_ = true;
+            payload = drag->mimeData()->text();
+            image = drag->pixmap().deviceIndependentSize().toSize();
+            QDragEnterEvent enter(from.center(), drag->supportedActions(), drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &enter);
+            QDragMoveEvent move(to, drag->supportedActions(), drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &move);
+            indicatorState = target >= 0 ? f.sidebar->dropTargetID() == f.find(list->model()->index(target, 0).data().toString()).id
+                                         : f.sidebar->dropAtEnd();
+            lineColour = viewport->grab().toImage().pixelColor(viewport->width() / 2, lineY);
+            QDropEvent drop(to, drag->supportedActions(), drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &drop);
+            accepted = drop.isAccepted();
+            return accepted ? drop.dropAction() : Qt::IgnoreAction;
+        });
+        f.manager->select(f.find("Beta"));
+
+        // A move shorter than the drag distance is still a click.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from.center());
+        QTest::mouseMove(viewport, from.center() + QPoint(0, QApplication::startDragDistance() / 2));
+        QVERIFY(!dragged_);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from.center());
+        QCOMPARE(f.manager->currentNote()->title(), dragged);
+        f.manager->select(f.find("Beta"));
+
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from.center());
+        QTest::mouseMove(viewport, from.center() + QPoint(0, QApplication::startDragDistance() + 2));
+        QVERIFY(dragged_);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        // The drag image: the title on one line, padded 12 across and 10 down.
+        const QFontMetrics metrics(NoteRow::titleFont(list->font()));
+        QCOMPARE(image, QSize(metrics.horizontalAdvance(dragged) + 24, metrics.height() + 20));
+        QCOMPARE(payload, reorders ? uuidText(note) : QString());
+        QCOMPARE(indicatorState, reorders);
+        QCOMPARE(lineColour == accent, reorders);
+        QCOMPARE(accepted, reorders);
+        QCOMPARE(f.order(), order);
+        // A drag is not a click, and nothing stays marked afterwards.
+        QCOMPARE(f.manager->currentNote()->title(), QStringLiteral("Beta"));
+        QCOMPARE(f.sidebar->dropTargetID(), std::nullopt);
+        QVERIFY(!f.sidebar->dropAtEnd());
+        Settings::shared().remove(SettingsKeys::sidebarSort);
     }
 
     void clickSelectsAndHighlightFollowsTheModel()

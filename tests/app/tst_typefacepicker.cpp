@@ -130,6 +130,21 @@ private slots:
         QCOMPARE(picker.list()->model()->rowCount(), 1 + 5 + 1 + int(picker.allTypefaces().size()));
     }
 
+    // The clear button appears inside the search box without making it taller.
+    void searchBoxKeepsItsHeight()
+    {
+        TypefacePicker picker;
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QWidget *box = picker.searchField()->parentWidget();
+        const int height = box->height();
+        const int listTop = picker.list()->mapTo(&picker, QPoint(0, 0)).y();
+        picker.setSearch("mono");
+        QTRY_VERIFY(picker.clearButton()->isVisible());
+        QCOMPARE(box->height(), height);
+        QCOMPARE(picker.list()->mapTo(&picker, QPoint(0, 0)).y(), listTop);
+    }
+
     void rowClickStoresTheNameAndKeepsTheSearch()
     {
         TypefacePicker picker;
