@@ -36,6 +36,14 @@ CenteringTextView::CenteringTextView(QWidget *parent)
     p.setColor(QPalette::Base, Qt::transparent);
     setPalette(p);
     m_layout->setTextInset(40, 12);
+    // Every path that keeps the caret in view (typing, caret moves, undo,
+    // find, setTextCursor, ensureCursorVisible) goes through the text
+    // control's visibility request; the view's own handler scrolls first,
+    // then keepCaretClear moves the line out from under the insets.
+    for (QObject *child : children()) {
+        if (qstrcmp(child->metaObject()->className(), "QWidgetTextControl") == 0)
+            connect(child, SIGNAL(visibilityRequest(QRectF)), this, SLOT(visibilityRequested(QRectF)));
+    }
 }
 
 CenteringTextView::~CenteringTextView() = default;
@@ -49,9 +57,57 @@ void CenteringTextView::updateColumnInset(qreal boundsWidth)
 
 void CenteringTextView::resizeEvent(QResizeEvent *event)
 {
+    // Whether the caret was on screen before the resize (the viewport has
+    // its new size already, the text still its old layout and scroll).
+    const int oldHeight = viewport()->height() - (event->size().height() - event->oldSize().height());
+    const QRect caret = cursorRect();
+    const bool caretShown = event->oldSize().isValid() && caret.bottom() >= 0 && caret.top() < oldHeight;
     updateColumnInset(viewport()->width());
     QTextEdit::resizeEvent(event);
     updateFadeMask();
+    if (caretShown)
+        keepCaretClear();
+}
+
+void CenteringTextView::visibilityRequested(const QRectF &rect)
+{
+    // A request for a point is the mouse dragging a selection: the
+    // view's own scrolling is left alone there.
+    if (rect.height() <= 1)
+        return;
+    keepCaretClear();
+}
+
+void CenteringTextView::keepCaretClear()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int height = viewport()->height();
+    const qreal clearTop = std::max(m_layout->topContentInset(), m_layout->fadeTop());
+    const qreal clearBottom = height - std::max(m_layout->bottomContentInset(), m_layout->fadeBottom());
+    int value = bar->value();
+    // Paragraphs are laid out lazily: the ones that will be on screen
+    // above the caret get their real heights before the caret is placed,
+    // or drawing them would move it again.
+    for (int pass = 0; pass < 3; ++pass) {
+        m_layout->layOutBetween(value, value + height);
+        const QRectF caret = QRectF(cursorRect()).translated(0, bar->value());
+        int wanted = value;
+        if (caret.bottom() - wanted > clearBottom)
+            wanted = int(std::ceil(caret.bottom() - clearBottom));
+        // A band lower than the line keeps the line's top clear.
+        if (caret.top() - wanted < clearTop)
+            wanted = int(std::floor(caret.top() - clearTop));
+        const int maximum = std::max(0, int(std::ceil(m_layout->documentSize().height())) - height);
+        wanted = std::clamp(wanted, 0, maximum);
+        if (wanted == value)
+            break;
+        // The scroll range follows the document's size on the next turn of
+        // the event loop; the caret may need the new room now.
+        if (maximum > bar->maximum())
+            bar->setRange(0, maximum);
+        value = wanted;
+    }
+    bar->setValue(value);
 }
 
 void CenteringTextView::setFadeMask(qreal top, qreal bottom)

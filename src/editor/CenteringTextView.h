@@ -48,6 +48,12 @@ public:
     // The fade at the top (48) and bottom (64) edges of the text.
     void setFadeMask(qreal top, qreal bottom);
 
+    // Scrolls as little as needed to bring the caret's line clear of the
+    // content insets and the fades (the band where text shows unfaded and
+    // nothing floats over it). Every request of the text view to keep the
+    // caret visible ends here.
+    void keepCaretClear();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -57,6 +63,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
+
+private slots:
+    void visibilityRequested(const QRectF &rect);
 
 private:
     bool openLinkAt(const QPointF &viewportPoint);

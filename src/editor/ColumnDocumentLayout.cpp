@@ -296,6 +296,20 @@ int ColumnDocumentLayout::blockIndexAtY(qreal y) const
     return std::clamp(i, 0, n - 1);
 }
 
+void ColumnDocumentLayout::layOutBetween(qreal top, qreal bottom) const
+{
+    const int n = int(m_geometry.size());
+    if (n == 0)
+        return;
+    QTextBlock block = document()->findBlockByNumber(blockIndexAtY(std::max<qreal>(0, top - contentTop())));
+    for (int i = block.blockNumber(); block.isValid() && i < n; block = block.next(), ++i) {
+        ensureLaidOut(block);
+        ensureTops();
+        if (contentTop() + m_tops[i] > bottom)
+            break;
+    }
+}
+
 QSizeF ColumnDocumentLayout::documentSize() const
 {
     const qreal page = document()->pageSize().width();

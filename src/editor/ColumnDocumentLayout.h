@@ -58,8 +58,15 @@ public:
     // The text fades out over `top` pixels at the top of the view and
     // `bottom` pixels at its bottom edge.
     void setFade(qreal top, qreal bottom, qreal viewportHeight);
+    qreal fadeTop() const { return m_fadeTop; }
+    qreal fadeBottom() const { return m_fadeBottom; }
     // Extra room above and below the text inside the scrolled area.
     void setContentInsets(qreal top, qreal bottom);
+    qreal topContentInset() const { return m_topInset; }
+    qreal bottomContentInset() const { return m_bottomInset; }
+    // Lays out the paragraphs between two heights of the document that are
+    // still estimated, so that what lies there has its real height.
+    void layOutBetween(qreal top, qreal bottom) const;
 
     // Called before a paragraph is laid out, so that styling can be brought
     // up to date lazily (see needsStyle).

@@ -25,9 +25,37 @@ private slots:
     void incrementalFindAndMenuEntry();
     void textFadesAtTheEdges();
     void caretIsDrawnInTheAccentColour_data();
+    void caretKeptClearOfInsetsAndFades_data();
+    void caretKeptClearOfInsetsAndFades();
+    void caretStaysClearAfterResize_data();
+    void caretStaysClearAfterResize();
     void caretIsDrawnInTheAccentColour();
 
 private:
+    // A long note: numbered paragraphs, every fourth one long enough to
+    // wrap in the column.
+    static QString longNote()
+    {
+        QString text;
+        for (int i = 0; i < 240; ++i) {
+            text += u"Paragraph %1"_qs.arg(i);
+            if (i % 4 == 3)
+                text += u" that goes on and on"_qs.repeated(8);
+            text += u'\n';
+        }
+        return text;
+    }
+    // The caret line lies below the top inset (52) and the top fade (48),
+    // and above the bottom inset (132) and the bottom fade (64), as drawn.
+    static QString caretClearance(EditorHarness &h)
+    {
+        h.grab(); // lays out and paints what is on screen
+        const QRect r = h.view->cursorRect();
+        const int height = h.view->viewport()->height();
+        if (r.top() >= 52 && r.top() + r.height() <= height - 132)
+            return {};
+        return u"caret %1..%2 outside 52..%3"_qs.arg(r.top()).arg(r.top() + r.height()).arg(height - 132);
+    }
     QPoint pointOf(EditorHarness &h, int position)
     {
         QTextCursor c(h.doc());
@@ -272,6 +300,73 @@ void tst_centeringtextview::caretIsDrawnInTheAccentColour()
         for (int x = 0; x < image.width(); ++x)
             accentPixels += QColor(image.pixel(x, y)) == accent;
     QVERIFY(accentPixels <= (r.height() + 2) * 2 * dpr * dpr);
+}
+
+void tst_centeringtextview::caretKeptClearOfInsetsAndFades_data()
+{
+    QTest::addColumn<bool>("fromEnd");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("down 30 lines and type") << false << QList<int>{Qt::Key_Down} << 30 << u"typed"_qs;
+    QTest::newRow("down by page") << false << QList<int>{Qt::Key_PageDown} << 6 << u"x"_qs;
+    QTest::newRow("up from the end") << true << QList<int>{Qt::Key_Up} << 60 << u"x"_qs;
+    QTest::newRow("up by page from the end") << true << QList<int>{Qt::Key_PageUp} << 6 << u"x"_qs;
+    QTest::newRow("new lines at the end") << true << QList<int>{Qt::Key_Return} << 12 << u"more"_qs;
+    QTest::newRow("down and back up") << false << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 40 << u"x"_qs;
+}
+
+void tst_centeringtextview::caretKeptClearOfInsetsAndFades()
+{
+    QFETCH(bool, fromEnd);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, count);
+    QFETCH(QString, typed);
+    EditorHarness h(longNote());
+    if (fromEnd)
+        h.key(Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(h.view->verticalScrollBar()->value() > 0 || !fromEnd);
+    QCOMPARE(caretClearance(h), QString());
+    for (int i = 0; i < count; ++i) {
+        for (int key : keys) {
+            h.key(Qt::Key(key));
+            QCOMPARE(caretClearance(h), QString());
+        }
+    }
+    h.type(typed);
+    QCOMPARE(caretClearance(h), QString());
+    // The view scrolled to keep the caret clear, not the other way round.
+    QVERIFY(h.view->verticalScrollBar()->value() > 0);
+}
+
+void tst_centeringtextview::caretStaysClearAfterResize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("lower") << QSize(900, 420);
+    QTest::newRow("narrower: lines wrap again") << QSize(520, 700);
+    QTest::newRow("wider: lines unwrap") << QSize(1500, 700);
+    QTest::newRow("smaller both ways") << QSize(560, 450);
+}
+
+void tst_centeringtextview::caretStaysClearAfterResize()
+{
+    QFETCH(QSize, size);
+    EditorHarness h(longNote());
+    for (int i = 0; i < 80; ++i)
+        h.key(Qt::Key_Down);
+    QCOMPARE(caretClearance(h), QString());
+    const int caret = h.caret();
+    h.window.resize(size);
+    QTRY_COMPARE(h.view->size(), size);
+    QCoreApplication::processEvents();
+    QCOMPARE(h.caret(), caret);
+    QCOMPARE(caretClearance(h), QString());
+    // A caret the reader scrolled away from does not pull the view back.
+    h.view->verticalScrollBar()->setValue(0);
+    h.window.resize(QSize(800, 640));
+    QTRY_COMPARE(h.view->size(), QSize(800, 640));
+    QCoreApplication::processEvents();
+    QCOMPARE(h.view->verticalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(tst_centeringtextview)
