@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QPdfWriter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -24,6 +25,7 @@ Q_GUI_EXPORT int qt_defaultDpi();
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -536,23 +538,38 @@ std::optional<QByteArray> pdfData(const QString &text, const QString &fontName, 
         QPainter painter;
         if (!painter.begin(&writer))
             return std::nullopt;
+        painter.setPen(Qt::black);
+        // Counting the pages finishes the layout of the whole document.
         const int pages = doc->pageCount();
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0 && !writer.newPage())
+        // Each line is drawn on the page where its top lies. The layout has
+        // already moved a line that would cross a page's bottom onto the next
+        // page. (The layout's own drawing is not used: asked for one page, it
+        // also draws the last line above that page, which would print it a
+        // second time in the next page's top margin.)
+        const double pageHeight = page.height();
+        int pageIndex = 0;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            const QPointF origin = layout->position();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const double top = origin.y() + line.y();
+                // A hair of tolerance for a top that lands a rounding error
+                // short of the page's top edge.
+                const int linePage = std::max(0, int(std::floor((top + 0.01) / pageHeight)));
+                while (pageIndex < linePage) {
+                    if (!writer.newPage())
+                        return std::nullopt;
+                    ++pageIndex;
+                }
+                line.draw(&painter, QPointF(origin.x(), origin.y() - pageIndex * pageHeight));
+            }
+        }
+        // Trailing pages the layout counts (an empty last line pushed over).
+        while (pageIndex + 1 < pages) {
+            if (!writer.newPage())
                 return std::nullopt;
-            painter.save();
-            painter.translate(0, -i * page.height());
-            QAbstractTextDocumentLayout::PaintContext context;
-            // The layout moves a line that would cross a page's bottom to
-            // the next page, but its draw test counts a line that merely
-            // touches the clip's edge as inside, which would print the first
-            // line of the next page below this page's text area too. Pull
-            // the clip in by a hair at both edges.
-            constexpr double hair = 0.01;
-            context.clip = QRectF(0, i * page.height() + hair, page.width(), page.height() - 2 * hair);
-            context.palette.setColor(QPalette::Text, Qt::black);
-            doc->documentLayout()->draw(&painter, context);
-            painter.restore();
+            ++pageIndex;
         }
         if (!painter.end())
             return std::nullopt;

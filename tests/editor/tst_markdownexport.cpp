@@ -3,6 +3,7 @@
 #include "editor/TextAttributes.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -76,10 +77,14 @@ struct Word {
     QString text;
 };
 
-// Words with their boxes in points from the page's top-left corner.
-QList<Word> wordsOf(const QString &pdfPath)
+// Words with their boxes in points from the page's top-left corner, in the
+// order pdftotext reads them or, with `raw`, in the order they were drawn.
+QList<Word> wordsOf(const QString &pdfPath, bool raw = false)
 {
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
+    QStringList args{QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")};
+    if (raw)
+        args.prepend(QStringLiteral("-raw"));
+    const QString html = run(QStringLiteral("pdftotext"), args);
     static const QRegularExpression pageRe(QStringLiteral("<page "));
     static const QRegularExpression wordRe(QStringLiteral(
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
@@ -88,8 +93,14 @@ QList<Word> wordsOf(const QString &pdfPath)
     for (const QString &chunk : html.split(pageRe)) {
         for (auto it = wordRe.globalMatch(chunk); it.hasNext();) {
             const auto m = it.next();
+            QString text = m.captured(5);
+            text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
             words.append(Word{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                              m.captured(4).toDouble(), page, m.captured(5)});
+                              m.captured(4).toDouble(), page, text});
         }
         ++page;
     }
@@ -375,6 +386,118 @@ private slots:
         for (int i = 0; i < 150; ++i)
             QCOMPARE(seen[i], QStringLiteral("Line%1").arg(i, 3, 10, QChar(u'0')));
         QCOMPARE(lastPage, pages - 1);
+    }
+
+    // Paragraphs that wrap over page breaks: each word is printed once, in
+    // order, and nothing lands in the top or bottom margin.
+    void pdfParagraphsOverPageBreaks_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<double>("size");
+        QTest::newRow("serif 17") << "New York" << 17.0;
+        QTest::newRow("mono 13") << "SF Mono" << 13.0;
+        QTest::newRow("sans 28") << "SF Pro" << 28.0;
+    }
+
+    void pdfParagraphsOverPageBreaks()
+    {
+        if (!havePoppler())
+            QSKIP("pdfinfo/pdftotext not installed");
+        QFETCH(QString, face);
+        QFETCH(double, size);
+        QStringList paragraphs, expected;
+        for (int p = 0; p < 40; ++p) {
+            QStringList words;
+            for (int w = 0; w < 60; ++w)
+                words << QStringLiteral("p%1w%2").arg(p, 2, 10, QChar(u'0')).arg(w, 2, 10, QChar(u'0'));
+            expected << words;
+            paragraphs << (p % 5 == 0 ? QStringLiteral("## Part %1\n").arg(p) : QString()) + words.join(u' ');
+        }
+        const auto pdf = pdfData(paragraphs.join(u'\n'), face, size);
+        QVERIFY(pdf.has_value());
+        const QString path = m_dir.filePath(QStringLiteral("breaks.pdf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(*pdf);
+        f.close();
+
+        QStringList seen;
+        int pages = 0;
+        for (const Word &w : wordsOf(path)) {
+            QVERIFY2(w.yMin >= 71.5 && w.yMax <= 720.5,
+                     qPrintable(QStringLiteral("%1 at %2..%3 on page %4").arg(w.text).arg(w.yMin).arg(w.yMax).arg(w.page)));
+            if (w.text.startsWith(u'p'))
+                seen << w.text;
+            pages = std::max(pages, w.page + 1);
+        }
+        QVERIFY(pages > 3);
+        QCOMPARE(seen, expected);
+    }
+
+    // A long export of real Markdown (the documentation installed on this
+    // machine, some 200 pages): every character of the rendered text is
+    // printed exactly once and in order, and every word lies inside the
+    // margins.
+    void pdfOfRealMarkdown()
+    {
+        if (!havePoppler())
+            QSKIP("pdfinfo/pdftotext not installed");
+        QStringList files;
+        QDirIterator it(QStringLiteral("/usr/share/doc"), {QStringLiteral("*.md"), QStringLiteral("*.markdown")},
+                        QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        QString text;
+        for (const QString &path : std::as_const(files)) {
+            QFile f(path);
+            if (text.size() > 420000 || !f.open(QIODevice::ReadOnly) || f.size() > 60000)
+                continue;
+            text += QString::fromUtf8(f.readAll()) + u'\n';
+        }
+        if (text.size() < 300000)
+            QSKIP("Not enough Markdown documentation installed on this machine");
+
+        const auto pdf = pdfData(text, face, size);
+        QVERIFY(pdf.has_value());
+        const QString path = m_dir.filePath(QStringLiteral("real.pdf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(*pdf);
+        f.close();
+        const QString info = run(QStringLiteral("pdfinfo"), {path});
+        const auto pagesMatch = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+        QVERIFY(pagesMatch.hasMatch());
+        QVERIFY2(pagesMatch.captured(1).toInt() >= 200, qPrintable(pagesMatch.captured(1)));
+
+        // In drawing order, so that columns of ASCII art are not regrouped;
+        // the positions must then run down each page.
+        QString printed;
+        const Word *previous = nullptr;
+        for (const Word &w : wordsOf(path, true)) {
+            const QString where = QStringLiteral("\"%1\" on page %2 at (%3, %4)-(%5, %6)")
+                                      .arg(w.text).arg(w.page + 1).arg(w.xMin).arg(w.yMin).arg(w.xMax).arg(w.yMax);
+            if (w.yMin < 71.5 || w.yMax > 720.5 || w.xMin < 71.5 || w.xMax > 540.5)
+                QFAIL(qPrintable(where + QStringLiteral(" is outside the margins")));
+            if (previous && (w.page < previous->page || (w.page == previous->page && w.yMax < previous->yMin)))
+                QFAIL(qPrintable(where + QStringLiteral(" is above the word drawn before it")));
+            printed += w.text;
+            previous = &w;
+        }
+        const auto doc = render(text, face, size);
+        QString expected = renderedText(*doc);
+        expected.remove(QRegularExpression(QStringLiteral("\\s")));
+        // pdftotext writes a ligature glyph as its ligature character.
+        printed = printed.normalized(QString::NormalizationForm_KC);
+        expected = expected.normalized(QString::NormalizationForm_KC);
+        if (printed != expected) {
+            int at = 0;
+            while (at < printed.size() && at < expected.size() && printed[at] == expected[at])
+                ++at;
+            QFAIL(qPrintable(QStringLiteral("differs at %1: printed \"%2\", rendered \"%3\"")
+                                 .arg(at)
+                                 .arg(printed.mid(std::max(0, at - 40), 80), expected.mid(std::max(0, at - 40), 80))));
+        }
     }
 
     void pdfOfUnusualInput_data()
