@@ -11,6 +11,7 @@
 #include "app/UpdaterController.h"
 #include "app/WindowAccessor.h"
 #include "editor/CenteringTextView.h"
+#include "editor/EditorColors.h"
 #include "editor/EditorView.h"
 #include "platform/Dialogs.h"
 #include "platform/NotificationCenter.h"
@@ -118,7 +119,7 @@ QPalette VellomarApp::lightPalette()
     // The accent: selections, the caret and links take it.
     palette.setColor(QPalette::Highlight, QColor(0x1f, 0x6f, 0xe0));
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, QColor(0x0a, 0x64, 0xd8));
+    palette.setColor(QPalette::Link, EditorColors::lightLink());
     return palette;
 }
 

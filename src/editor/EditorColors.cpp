@@ -32,3 +32,8 @@ QColor EditorColors::ghostColor(bool dark)
 {
     return dark ? QColor::fromRgbF(1, 1, 1, 0.58f) : QColor::fromRgbF(0, 0, 0, 0.45f);
 }
+
+QColor EditorColors::lightLink()
+{
+    return QColor(0x0a, 0x64, 0xd8);
+}

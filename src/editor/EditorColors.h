@@ -17,4 +17,7 @@ struct EditorColors {
     // Black at 0.45 on a light scheme, white at 0.58 on a dark one.
     static QColor ghostColor(bool dark);
     static bool isDark(const QPalette &palette);
+    // The light scheme's link colour; also the colour of links on a printed
+    // page, which is white whatever the app's appearance.
+    static QColor lightLink();
 };

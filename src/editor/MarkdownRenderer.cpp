@@ -1,14 +1,13 @@
 #include "editor/MarkdownRenderer.h"
 
+#include "editor/EditorColors.h"
 #include "editor/FontResolver.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPalette>
 #include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -334,37 +333,58 @@ double headingScale(int level)
     }
 }
 
-// The export's link colour: the light scheme's link role, since the page is
-// always white with black text.
+// The export's link colour: the light scheme's, since the page is always
+// white with black text, whatever the app's appearance.
 QColor exportLinkColor()
 {
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Link);
+    return EditorColors::lightLink();
 }
 
 // Qt's document layout differs from the rendered style in two ways on a
 // device of another resolution than Qt's default one: vertical block
-// margins and line distances are scaled by device dpi / default dpi (while
-// horizontal margins and fonts are not), and two neighbouring blocks'
-// margins collapse to the larger one. The PDF is laid out on a 72 dpi
-// device, so each gap is set on the lower block alone, as the sum of the
-// space after the block above and the space before this one, and every
-// vertical length is pre-scaled to come out in points.
-void prepareForPointLayout(QTextDocument *doc)
+// margins and line distances are scaled by device dpi / default dpi, while
+// horizontal margins and indents are taken as device units; and two
+// neighbouring blocks' margins collapse to the larger one. The PDF is laid
+// out on a device of `unitsPerPoint` units per point, so each gap is set on
+// the lower block alone, as the sum of the space after the block above and
+// the space before this one, and every length is pre-scaled to come out in
+// points.
+void prepareForPointLayout(QTextDocument *doc, int unitsPerPoint)
 {
-    const double k = qt_defaultDpi() / 72.0;
+    const double vertical = qt_defaultDpi() / 72.0;
+    const double horizontal = unitsPerPoint;
     double spaceAfterPrevious = 0;
     QTextCursor cursor(doc);
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
         const double before = block == doc->begin() ? format.topMargin() : spaceAfterPrevious + format.topMargin();
         spaceAfterPrevious = format.bottomMargin();
-        format.setTopMargin(before * k);
+        format.setTopMargin(before * vertical);
         format.setBottomMargin(0);
         if (format.lineHeightType() == QTextBlockFormat::LineDistanceHeight)
-            format.setLineHeight(format.lineHeight() * k, QTextBlockFormat::LineDistanceHeight);
+            format.setLineHeight(format.lineHeight() * vertical, QTextBlockFormat::LineDistanceHeight);
+        format.setLeftMargin(format.leftMargin() * horizontal);
+        format.setRightMargin(format.rightMargin() * horizontal);
+        format.setTextIndent(format.textIndent() * horizontal);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
+}
+
+// Whether the laid-out blocks run down the pages in order and stay within
+// the range the layout's fixed-point coordinates can hold (2^25 units; half
+// of that is asked for, so no sum inside the layout came near the end).
+bool layoutFitsCoordinates(QTextDocument *doc)
+{
+    constexpr double limit = double(1 << 24);
+    double previousTop = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QRectF r = doc->documentLayout()->blockBoundingRect(block);
+        if (r.top() < previousTop || r.bottom() > limit)
+            return false;
+        previousTop = r.top();
+    }
+    return true;
 }
 
 // Splits at every line feed; a final line feed yields a final empty line,
@@ -504,8 +524,6 @@ std::unique_ptr<QTextDocument> render(const QString &text, const QString &fontNa
 
 std::optional<QByteArray> pdfData(const QString &text, const QString &fontName, double fontSize)
 {
-    const std::unique_ptr<QTextDocument> doc = render(text, fontName, fontSize);
-
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -518,22 +536,27 @@ std::optional<QByteArray> pdfData(const QString &text, const QString &fontName, 
                                               QMarginsF(72, 72, 72, 72), QPageLayout::Point)))
             return std::nullopt;
 
-        // One device unit per point: the document's block lengths (margins,
-        // indents, line distances) are taken as device units by the layout,
-        // while fonts follow the resolution, so at 72 dpi both are points.
-        // Design metrics keep glyph advances unrounded at that resolution.
-        writer.setResolution(72);
-        QTextOption option = doc->defaultTextOption();
-        option.setUseDesignMetrics(true);
-        doc->setDefaultTextOption(option);
-
-        // Lay out for the writer itself, one page per text area.
+        // Fonts are sized in whole device units, so the layout runs on a
+        // grid of 1/20 pt: a heading of 22.95 pt stays 22.95 pt, not 23.
+        // A document too long for the layout's coordinates on that grid is
+        // laid out again at one unit per point, where only the heading
+        // sizes are rounded. Design metrics keep glyph advances unrounded.
         // QTextDocument::print would add its own 2 cm margins and page
         // numbers to an unpaginated document, so the pages are drawn here.
-        prepareForPointLayout(doc.get());
-        doc->documentLayout()->setPaintDevice(&writer);
+        std::unique_ptr<QTextDocument> doc;
+        for (const int unitsPerPoint : {20, 1}) {
+            doc = render(text, fontName, fontSize);
+            writer.setResolution(72 * unitsPerPoint);
+            QTextOption option = doc->defaultTextOption();
+            option.setUseDesignMetrics(true);
+            doc->setDefaultTextOption(option);
+            prepareForPointLayout(doc.get(), unitsPerPoint);
+            doc->documentLayout()->setPaintDevice(&writer);
+            doc->setPageSize(QSizeF(writer.width(), writer.height()));
+            if (layoutFitsCoordinates(doc.get()))
+                break;
+        }
         const QSizeF page(writer.width(), writer.height());
-        doc->setPageSize(page);
 
         QPainter painter;
         if (!painter.begin(&writer))

@@ -1,3 +1,4 @@
+#include "editor/EditorColors.h"
 #include "editor/FontResolver.h"
 #include "editor/MarkdownRenderer.h"
 #include "editor/TextAttributes.h"
@@ -233,7 +234,7 @@ private slots:
         QVERIFY(l.isAnchor());
         QCOMPARE(l.anchorHref(), QStringLiteral("https://example.com/p"));
         QVERIFY(l.fontUnderline());
-        QCOMPARE(l.foreground().color(), QGuiApplication::palette().color(QPalette::Active, QPalette::Link));
+        QCOMPARE(l.foreground().color(), EditorColors::lightLink());
 
         // The refused link is plain body text, brackets and all.
         const QTextCharFormat r = charAt(*doc, find(*doc, QStringLiteral("[r]")) + 1);
@@ -249,6 +250,30 @@ private slots:
         QVERIFY(hi.font().italic());
         QCOMPARE(hi.font().weight(), int(QFont::Bold));
         QCOMPARE(hi.font().pointSizeF(), size * 1.6);
+    }
+
+    // The page is always white: a link keeps the light scheme's colour
+    // whatever scheme the app shows (dark, or a desktop palette).
+    void linkColourIgnoresAppearance_data()
+    {
+        QTest::addColumn<QColor>("appLink");
+        QTest::newRow("dark scheme") << QColor(0x6c, 0xb0, 0xff);
+        QTest::newRow("desktop palette") << QColor(Qt::red);
+    }
+
+    void linkColourIgnoresAppearance()
+    {
+        QFETCH(QColor, appLink);
+        const QPalette saved = QGuiApplication::palette();
+        QPalette palette = saved;
+        palette.setColor(QPalette::Link, appLink);
+        QGuiApplication::setPalette(palette);
+        const auto doc = render(QStringLiteral("[l](example.com)"), face, size);
+        QGuiApplication::setPalette(saved);
+        const QTextCharFormat l = charAt(*doc, 0);
+        QVERIFY(l.isAnchor());
+        QCOMPARE(l.foreground().color(), EditorColors::lightLink());
+        QVERIFY(EditorColors::lightLink() != appLink);
     }
 
     void linkTargets_data()
@@ -388,6 +413,36 @@ private slots:
         QCOMPARE(lastPage, pages - 1);
     }
 
+    // Headings are printed at their exact fractional sizes (27.2, 22.95 and
+    // 19.55 pt for a 17 pt body), not rounded to whole points: the same bold
+    // word is measured in a heading and in a body line.
+    void pdfHeadingSizes_data()
+    {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("level 1") << "# " << 1.6;
+        QTest::newRow("level 2") << "## " << 1.35;
+        QTest::newRow("level 3") << "### " << 1.15;
+    }
+
+    void pdfHeadingSizes()
+    {
+        if (!havePoppler())
+            QSKIP("pdfinfo/pdftotext not installed");
+        QFETCH(QString, marker);
+        QFETCH(double, scale);
+        const QString path = writePdf(QStringLiteral("headings.pdf"),
+                                      marker + QStringLiteral("Measured\n**Measured**"));
+        QVERIFY(!path.isEmpty());
+        const QList<Word> ws = wordsOf(path);
+        QCOMPARE(ws.size(), 2);
+        const double width = (ws[0].xMax - ws[0].xMin) / (ws[1].xMax - ws[1].xMin);
+        const double height = (ws[0].yMax - ws[0].yMin) / (ws[1].yMax - ws[1].yMin);
+        // Rounding 22.95 to 23 pt is a 0.2% error; allow a tenth of that.
+        QVERIFY2(std::abs(width / scale - 1) < 0.0002, qPrintable(QString::number(width * size)));
+        QVERIFY2(std::abs(height / scale - 1) < 0.0002, qPrintable(QString::number(height * size)));
+    }
+
     // Paragraphs that wrap over page breaks: each word is printed once, in
     // order, and nothing lands in the top or bottom margin.
     void pdfParagraphsOverPageBreaks_data()
@@ -509,6 +564,7 @@ private slots:
         QTest::newRow("control and astral characters")
             << QString::fromUtf16(u"\u0000\u0007\r\u2028\u2029\U0001F600\uFFFF\u0301 *x*");
         QTest::newRow("lone surrogates") << (QString(QChar(0xD800)) + QStringLiteral(" [a](b.c) ") + QChar(0xDC00));
+        QTest::newRow("more lines than the fine layout grid holds") << QStringLiteral("x\n").repeated(40000);
         QTest::newRow("link with odd target") << QStringLiteral("[a](http://h/%E2%82%AC?q=\"<>'&) [b](http://\xC3\xA9.de)");
     }
 
