@@ -1,7 +1,7 @@
 #include "editor/ExportService.h"
 
 #include "editor/MarkdownRenderer.h"
-#include "notes/NoteText.h"
+#include "notes/FolderCase.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -174,28 +174,29 @@ void exportAllNotes(const QList<Note> &notes)
         return;
     const QDir folder(*chosen);
 
-    // Names already in the folder, compared without letter case like the
-    // names within the batch (several synced folders are case-insensitive,
-    // and a copy that differs only in case would be confusing anyway).
+    // Names are compared the way the destination folder compares them:
+    // exactly where it tells letter case apart ("Plan.md" beside "plan.md"
+    // is a name of its own there), lower-cased where it ignores case.
+    const FolderCase names = FolderCase::of(folder.absolutePath());
     QSet<QString> existing;
     for (const QString &entry :
          folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        existing.insert(NoteText::lowercased(entry));
+        existing.insert(names.key(entry));
     auto isTakenOnDisk = [&](const QString &candidate) {
-        return existing.contains(NoteText::lowercased(candidate)) || QFileInfo::exists(folder.filePath(candidate));
+        return existing.contains(names.key(candidate)) || QFileInfo::exists(folder.filePath(candidate));
     };
 
-    QSet<QString> taken; // lower-cased names given out in this batch
+    QSet<QString> taken; // keys of the names given out in this batch
     int failures = 0;
     for (const Note &note : notes) {
         const QString name = note.filename.isEmpty() ? QStringLiteral("Untitled.md") : note.filename;
         const QString base = withoutExtension(name);
         QString candidate = name;
-        for (int counter = 2; taken.contains(NoteText::lowercased(candidate)) || isTakenOnDisk(candidate); ++counter)
+        for (int counter = 2; taken.contains(names.key(candidate)) || isTakenOnDisk(candidate); ++counter)
             candidate = QStringLiteral("%1 %2.md").arg(base).arg(counter);
         // Reserved before writing, so the name stays taken even when the
         // write fails.
-        taken.insert(NoteText::lowercased(candidate));
+        taken.insert(names.key(candidate));
         if (!writeAtomically(folder.filePath(candidate), note.content.toUtf8()))
             ++failures;
     }

@@ -75,7 +75,8 @@ QDateTime dateFrom(const statx_timestamp &t)
 // (a link is not followed: O_NOFOLLOW; a FIFO or device is never opened for
 // reading thanks to the lstat first, and O_NONBLOCK keeps a swapped-in FIFO
 // from blocking) and its bytes valid UTF-8.
-std::optional<Note> readNote(const QByteArray &nativePath, const QString &filename, const QHash<QString, QUuid> &ids)
+std::optional<Note> readNote(const QByteArray &nativePath, const QString &filename, const QHash<QString, QUuid> &ids,
+                             const FolderCase &names)
 {
     struct stat before {};
     if (::lstat(nativePath.constData(), &before) != 0 || !S_ISREG(before.st_mode))
@@ -120,7 +121,7 @@ std::optional<Note> readNote(const QByteArray &nativePath, const QString &filena
     const QDateTime now = QDateTime::currentDateTime();
     Note note;
     note.filename = filename;
-    if (const auto it = ids.constFind(filename); it != ids.constEnd())
+    if (const auto it = ids.constFind(names.key(filename)); it != ids.constEnd())
         note.id = *it;
     else if (const std::optional<QUuid> fromName = NoteIndexEntry::parseUuid(FileStorageService::stem(filename)))
         note.id = *fromName;
@@ -273,7 +274,8 @@ QList<Note> FileStorageService::loadNotes()
     const std::optional<QList<Entry>> entries = listEntries(folder);
     if (!entries)
         return {};
-    const QHash<QString, QUuid> ids = NoteIndexEntry::fileNameMap(readIndex());
+    const FolderCase names = FolderCase::of(folder);
+    const QHash<QString, QUuid> ids = NoteIndexEntry::fileNameMap(readIndex(), names);
     const QByteArray nativeFolder = QFile::encodeName(folder) + '/';
     QList<Note> notes;
     notes.reserve(entries->size());
@@ -284,7 +286,7 @@ QList<Note> FileStorageService::loadNotes()
         // bytes, so saving or trashing it would miss the file: leave it alone.
         if (QFile::encodeName(entry.name) != entry.native)
             continue;
-        if (std::optional<Note> note = readNote(nativeFolder + entry.native, entry.name, ids))
+        if (std::optional<Note> note = readNote(nativeFolder + entry.native, entry.name, ids, names))
             notes.append(std::move(*note));
     }
     return notes;
@@ -371,16 +373,17 @@ std::optional<QString> FileStorageService::renameToReadableName(const Note &note
     const QString desired = readableFileName(note.content);
     if (fileNameMatches(stem(note.filename), desired))
         return std::nullopt;
-    // The note's own file counts as free when only letter case differs, so
-    // "hello.md" can become "Hello.md" on a volume that ignores case. On a
-    // case-sensitive volume "Hello.md" may be another note's file beside
-    // "hello.md": it is free only when it really is the note's own file, or
-    // the rename (or the next save under the new name) would overwrite it.
-    const QString own = NoteText::lowercased(note.filename);
+    // The note's own file counts as free, so "hello.md" can become
+    // "Hello.md" on a folder that ignores case. Where the folder tells case
+    // apart, "Hello.md" beside "hello.md" is another note's file: the names
+    // are then compared exactly, and the file system must agree that it is
+    // the same entry, or the rename (or the next save under the new name)
+    // would overwrite it.
+    const FolderCase names = folderCase();
     const QString oldPath = filePath(note.filename);
     const QString newName = freeFileName(desired + QStringLiteral(".md"), [&](const QString &candidate) {
         const QString path = filePath(candidate);
-        if (NoteText::lowercased(candidate) == own && sameEntry(path, oldPath))
+        if (names.same(candidate, note.filename) && (candidate == note.filename || sameEntry(path, oldPath)))
             return false;
         return entryExists(path);
     });
@@ -434,9 +437,10 @@ void FileStorageService::removeLegacyOrderFile()
     QFile::remove(m_legacyOrderFilePath);
 }
 
-std::optional<Note> FileStorageService::readNoteFile(const QString &path, const QHash<QString, QUuid> &ids)
+std::optional<Note> FileStorageService::readNoteFile(const QString &path, const QHash<QString, QUuid> &ids,
+                                                    const FolderCase &names)
 {
-    return readNote(QFile::encodeName(path), QFileInfo(path).fileName(), ids);
+    return readNote(QFile::encodeName(path), QFileInfo(path).fileName(), ids, names);
 }
 
 QString FileStorageService::makeDocumentsFolderURL()
@@ -528,6 +532,11 @@ bool FileStorageService::entryExists(const QString &path)
 {
     struct stat st {};
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+FolderCase FileStorageService::folderCase() const
+{
+    return FolderCase::of(notesDirectory());
 }
 
 QString FileStorageService::filePath(const QString &filename) const

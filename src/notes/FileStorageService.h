@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notes/FolderCase.h"
 #include "notes/Note.h"
 #include "notes/NoteIndexEntry.h"
 
@@ -111,10 +112,15 @@ public:
     QString indexFilePath() const { return m_indexFilePath; }
     QString legacyOrderFilePath() const { return m_legacyOrderFilePath; }
 
+    // How names are compared in the notes folder (see FolderCase).
+    FolderCase folderCase() const;
+
     // Reads one note file: only a regular file (not a link, a folder or
     // anything else) holding valid UTF-8. Its identifier comes from `ids` by
-    // exact file name, else from a stem that is a UUID text, else is new.
-    static std::optional<Note> readNoteFile(const QString &path, const QHash<QString, QUuid> &ids);
+    // the file name's key in `names`, else from a stem that is a UUID text,
+    // else is new.
+    static std::optional<Note> readNoteFile(const QString &path, const QHash<QString, QUuid> &ids,
+                                            const FolderCase &names = {});
     // The default notes folder: Documents/Vellomar.
     static QString makeDocumentsFolderURL();
     // The file-name stem (no extension) a note's text asks for; never empty.

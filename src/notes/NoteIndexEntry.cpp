@@ -78,13 +78,14 @@ QList<NoteIndexEntry> NoteIndexEntry::decode(const QByteArray &data)
     return entries;
 }
 
-QHash<QString, QUuid> NoteIndexEntry::fileNameMap(const QList<NoteIndexEntry> &entries)
+QHash<QString, QUuid> NoteIndexEntry::fileNameMap(const QList<NoteIndexEntry> &entries, const FolderCase &names)
 {
     QHash<QString, QUuid> map;
     map.reserve(entries.size());
     for (const NoteIndexEntry &entry : entries) {
-        if (!map.contains(entry.file))
-            map.insert(entry.file, entry.id);
+        const QString key = names.key(entry.file);
+        if (!map.contains(key))
+            map.insert(key, entry.id);
     }
     return map;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notes/FolderCase.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -30,9 +32,11 @@ struct NoteIndexEntry {
     // letter case; other members ignored) gives no entries at all.
     static QList<NoteIndexEntry> decode(const QByteArray &data);
 
-    // File name -> identifier, in array order; when two entries name the same
-    // file the first one wins. Names are compared exactly (letter case counts).
-    static QHash<QString, QUuid> fileNameMap(const QList<NoteIndexEntry> &entries);
+    // Name key -> identifier, in array order; when two entries name the same
+    // file the first one wins. The keys are the notes folder's (`names`):
+    // exact names where it tells letter case apart, lower-cased where not.
+    // Look a file up by names.key(its name).
+    static QHash<QString, QUuid> fileNameMap(const QList<NoteIndexEntry> &entries, const FolderCase &names = {});
 
     // Reads the legacy "order.json": a JSON array of texts. The valid UUID
     // texts give the order, the other texts are skipped; anything that is not

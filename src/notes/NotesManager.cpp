@@ -676,10 +676,13 @@ void NotesManager::reconcileWithDisk()
         startFolderWatcher(); // the folder is back after it went away
     }
 
+    // Files and notes are matched by name the way the folder tells names
+    // apart: exactly, or lower-cased on a folder that ignores letter case.
+    const FolderCase names = m_storage.folderCase();
     QHash<QString, int> byName;
     byName.reserve(disk.size());
     for (int i = 0; i < disk.size(); ++i) {
-        const QString key = NoteText::lowercased(disk.at(i).filename);
+        const QString key = names.key(disk.at(i).filename);
         if (!byName.contains(key))
             byName.insert(key, i);
     }
@@ -691,7 +694,7 @@ void NotesManager::reconcileWithDisk()
         QList<Note> kept;
         kept.reserve(m_notes.size());
         for (const Note &note : std::as_const(m_notes)) {
-            QString key = NoteText::lowercased(note.filename);
+            QString key = names.key(note.filename);
             if (byName.contains(key) || m_dirtyIDs.contains(note.id)) {
                 kept.append(note);
                 keys.append(std::move(key));
@@ -710,9 +713,9 @@ void NotesManager::reconcileWithDisk()
             continue;
         const Note &diskNote = disk.at(found.value());
         if (m_notes.at(i).filename != diskNote.filename) {
-            // Another program changed only the letter case of the name. This
-            // file system tells names apart by case, so the note follows the
-            // file; writing under the old name would make a second file.
+            // Another program changed only the letter case of the name on a
+            // folder that ignores case: the note follows the file, so its
+            // name shows what the folder shows.
             m_notes[i].filename = diskNote.filename;
             changed = true;
         }
@@ -735,11 +738,11 @@ void NotesManager::reconcileWithDisk()
     // Conflict copies written by this pass count as listed too.
     QSet<QString> listed;
     for (const Note &note : std::as_const(m_notes))
-        listed.insert(NoteText::lowercased(note.filename));
+        listed.insert(names.key(note.filename));
 
     QList<Note> added;
     for (const Note &diskNote : disk)
-        if (!listed.contains(NoteText::lowercased(diskNote.filename)))
+        if (!listed.contains(names.key(diskNote.filename)))
             added.append(diskNote);
     std::stable_sort(added.begin(), added.end(),
                      [](const Note &a, const Note &b) { return a.modifiedAt > b.modifiedAt; });

@@ -1,5 +1,6 @@
 #include "NotesFixture.h"
 
+#include "notes/FolderCase.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "platform/ScriptedDialogs.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -220,6 +222,12 @@ void TestNotesReconcile::newFilesAppearOnTopNewestFirst()
 void TestNotesReconcile::renamesOutside()
 {
     NotesFixture f;
+    // A folder that ignores letter case, where "IDEAS.md" is "Ideas.md".
+    const QString folder = f.folder();
+    FolderCase::setOverrideForTesting([folder](const QString &asked) -> std::optional<bool> {
+        return asked == folder ? std::optional<bool>(true) : std::nullopt;
+    });
+    const auto restore = qScopeGuard([] { FolderCase::setOverrideForTesting({}); });
     f.write("Ideas.md", "Ideas", 100);
     f.write("Plans.md", "Plans", 200);
     NotesManager m(*f.storage);
