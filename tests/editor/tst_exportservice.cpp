@@ -1,5 +1,6 @@
 #include "editor/ExportService.h"
 #include "editor/MarkdownRenderer.h"
+#include "notes/FolderCase.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -250,31 +252,55 @@ private slots:
 
     void exportAllNamesAreFree_data()
     {
+        QTest::addColumn<bool>("ignoresCase");      // how the destination folder compares names
         QTest::addColumn<QStringList>("existing"); // files already in the folder ("dir/" for a folder)
         QTest::addColumn<QStringList>("filenames"); // the notes' file names, in list order
         QTest::addColumn<QStringList>("written");   // where each note's text must land
-        QTest::newRow("free names") << QStringList{} << QStringList{"A.md", "B.md"} << QStringList{"A.md", "B.md"};
-        QTest::newRow("existing file") << QStringList{"Plan.md"} << QStringList{"Plan.md"} << QStringList{"Plan 2.md"};
-        QTest::newRow("case within the batch") << QStringList{} << QStringList{"Plan.md", "plan.md"}
-                                               << QStringList{"Plan.md", "plan 2.md"};
-        QTest::newRow("case against the folder") << QStringList{"PLAN.md"} << QStringList{"plan.md"}
-                                                 << QStringList{"plan 2.md"};
-        QTest::newRow("number meets another name") << QStringList{"Plan.md"} << QStringList{"Plan.md", "Plan 2.md"}
-                                                   << QStringList{"Plan 2.md", "Plan 2 2.md"};
-        QTest::newRow("untitled") << QStringList{} << QStringList{"", "", ""}
-                                  << QStringList{"Untitled.md", "Untitled 2.md", "Untitled 3.md"};
-        QTest::newRow("folder of that name") << QStringList{"untitled.md", "Untitled 2.md/"} << QStringList{""}
-                                             << QStringList{"Untitled 3.md"};
-        QTest::newRow("the notes folder itself") << QStringList{"A.md", "B.md"} << QStringList{"A.md", "B.md"}
-                                                 << QStringList{"A 2.md", "B 2.md"};
+        for (const bool ignoresCase : {false, true}) {
+            const char *kind = ignoresCase ? "ignoring case: " : "telling case: ";
+            auto row = [&](const char *name) -> QTestData & { return QTest::newRow((kind + QByteArray(name)).constData()); };
+            row("free names") << ignoresCase << QStringList{} << QStringList{"A.md", "B.md"}
+                              << QStringList{"A.md", "B.md"};
+            row("existing file") << ignoresCase << QStringList{"Plan.md"} << QStringList{"Plan.md"}
+                                 << QStringList{"Plan 2.md"};
+            row("number meets another name") << ignoresCase << QStringList{"Plan.md"}
+                                             << QStringList{"Plan.md", "Plan 2.md"}
+                                             << QStringList{"Plan 2.md", "Plan 2 2.md"};
+            row("untitled") << ignoresCase << QStringList{} << QStringList{"", "", ""}
+                            << QStringList{"Untitled.md", "Untitled 2.md", "Untitled 3.md"};
+            row("the notes folder itself") << ignoresCase << QStringList{"A.md", "B.md"}
+                                           << QStringList{"A.md", "B.md"} << QStringList{"A 2.md", "B 2.md"};
+        }
+        // Names that differ only in case are one name where the folder
+        // ignores case, and two where it tells case apart.
+        QTest::newRow("ignoring case: case within the batch")
+            << true << QStringList{} << QStringList{"Plan.md", "plan.md"} << QStringList{"Plan.md", "plan 2.md"};
+        QTest::newRow("ignoring case: case against the folder")
+            << true << QStringList{"PLAN.md"} << QStringList{"plan.md"} << QStringList{"plan 2.md"};
+        QTest::newRow("ignoring case: folder of that name") << true << QStringList{"untitled.md", "Untitled 2.md/"}
+                                                            << QStringList{""} << QStringList{"Untitled 3.md"};
+        QTest::newRow("telling case: case within the batch")
+            << false << QStringList{} << QStringList{"Plan.md", "plan.md"} << QStringList{"Plan.md", "plan.md"};
+        QTest::newRow("telling case: case against the folder")
+            << false << QStringList{"plan.md"} << QStringList{"Plan.md"} << QStringList{"Plan.md"};
+        QTest::newRow("telling case: folder of that name") << false << QStringList{"untitled.md", "Untitled.md/"}
+                                                           << QStringList{""} << QStringList{"Untitled 2.md"};
     }
 
     void exportAllNamesAreFree()
     {
+        QFETCH(bool, ignoresCase);
         QFETCH(QStringList, existing);
         QFETCH(QStringList, filenames);
         QFETCH(QStringList, written);
         TestFolder folder;
+        const QString destination = folder.path();
+        FolderCase::setOverrideForTesting([=](const QString &asked) -> std::optional<bool> {
+            if (QDir::cleanPath(asked) == QDir::cleanPath(destination))
+                return ignoresCase;
+            return std::nullopt;
+        });
+        const auto restore = qScopeGuard([] { FolderCase::setOverrideForTesting({}); });
         for (const QString &e : existing) {
             if (e.endsWith(u'/'))
                 QVERIFY(QDir(folder.path()).mkdir(e.chopped(1)));

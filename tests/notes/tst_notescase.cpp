@@ -28,6 +28,13 @@ public:
     ~IgnoreCaseIn() { FolderCase::setOverrideForTesting({}); }
 };
 
+// The text of the model's note in file `name`; a marker when there is none.
+QString textOf(const NotesManager &m, const QString &name)
+{
+    const Note *note = noteNamed(m, name);
+    return note ? note->content : QStringLiteral("<no note in %1>").arg(name);
+}
+
 QStringList contents(const QList<Note> &notes)
 {
     QStringList texts;
@@ -136,8 +143,8 @@ void TestNotesCase::twinsAreTwoNotes()
     QCOMPARE(contents(m.notes()), (QStringList{"todo: the small one", "Todo: the big one"}));
     NotesManager again(*f.storage);
     QCOMPARE(again.notes().size(), 2);
-    QCOMPARE(noteNamed(again, "todo.md")->content, QStringLiteral("todo: the small one"));
-    QCOMPARE(noteNamed(again, "Todo.md")->content, QStringLiteral("Todo: the big one"));
+    QCOMPARE(textOf(again, "todo.md"), QStringLiteral("todo: the small one"));
+    QCOMPARE(textOf(again, "Todo.md"), QStringLiteral("Todo: the big one"));
 }
 
 void TestNotesCase::editingTheSecondTwinWritesItsOwnFile()
@@ -157,8 +164,8 @@ void TestNotesCase::editingTheSecondTwinWritesItsOwnFile()
     m.reconcileWithDisk();
     QVERIFY(f.read(edited).endsWith(" and more"));
     QCOMPARE(f.read(other), otherBytes);
-    QVERIFY(noteNamed(m, edited)->content.endsWith(" and more"));
-    QCOMPARE(noteNamed(m, other)->content.toUtf8(), otherBytes);
+    QVERIFY(textOf(m, edited).endsWith(" and more"));
+    QCOMPARE(textOf(m, other).toUtf8(), otherBytes);
 }
 
 void TestNotesCase::trashingATwinTrashesOnlyItsFile()
@@ -168,6 +175,8 @@ void TestNotesCase::trashingATwinTrashesOnlyItsFile()
     f.write("Todo.md", "Todo: big", 200);
     f.write("todo.md", "todo: small", 100);
     NotesManager m(*f.storage);
+    m.reconcileWithDisk();
+    QVERIFY(noteNamed(m, "todo.md"));
     m.trashNote(*noteNamed(m, "todo.md"));
     QCOMPARE(desktop.trashed, QStringList{f.path("todo.md")});
     m.reconcileWithDisk();
@@ -190,7 +199,7 @@ void TestNotesCase::newNoteBesideALowerCaseUntitled()
     m.reconcileWithDisk();
     QCOMPARE(m.currentNote()->content, QStringLiteral("New note"));
     QCOMPARE(f.read("untitled.md"), QByteArray("an older note"));
-    QCOMPARE(noteNamed(m, "untitled.md")->content, QStringLiteral("an older note"));
+    QCOMPARE(textOf(m, "untitled.md"), QStringLiteral("an older note"));
     QCOMPARE(m.notes().size(), 2);
 }
 
@@ -207,7 +216,7 @@ void TestNotesCase::readableRenameBesideALowerCaseTwin()
     QCOMPARE(m.currentNote()->content, QStringLiteral("Plans\nfor this year"));
     QCOMPARE(f.read("Plans.md"), QByteArray("Plans\nfor this year"));
     QCOMPARE(f.read("plans.md"), QByteArray("plans of last year"));
-    QCOMPARE(noteNamed(m, "plans.md")->content, QStringLiteral("plans of last year"));
+    QCOMPARE(textOf(m, "plans.md"), QStringLiteral("plans of last year"));
 }
 
 void TestNotesCase::caseOnlyRenameOutside_data()
@@ -230,6 +239,7 @@ void TestNotesCase::caseOnlyRenameOutside()
     f.write("Ideas.md", "Ideas", 100);
     f.write("Plans.md", "Plans", 200);
     NotesManager m(*f.storage);
+    QVERIFY(noteNamed(m, "Ideas.md"));
     const QUuid ideas = noteNamed(m, "Ideas.md")->id;
     QVERIFY(QFile::rename(f.path("Ideas.md"), f.path("IDEAS.md")));
     m.reconcileWithDisk();
