@@ -90,12 +90,25 @@ void ColumnDocumentLayout::documentChanged(int from, int charsRemoved, int chars
     const int f = first.isValid() ? first.blockNumber() : 0;
     const int l = std::min(n - 1, std::max(last.isValid() ? last.blockNumber() : n - 1, f + std::max(delta, 0)));
     const int oldL = l - delta;
+    // The layout handing a paragraph's formats over reports that paragraph
+    // alone; nothing on screen changed by it.
+    const bool handOver = m_flushingBlock >= 0 && f == m_flushingBlock && l == f && delta == 0;
+    bool repaintAll = false;
     if (m_geometry.empty() || oldL < f || oldL >= int(m_geometry.size()) || l < f) {
         resetAll();
+        repaintAll = true;
     } else {
         // Paragraphs f..oldL of the old text became f..l; those after keep
         // their geometry.
         const std::vector<Geometry> kept(m_geometry.begin() + f, m_geometry.begin() + oldL + 1);
+        if (!handOver) {
+            if (delta != 0) {
+                noteRepaintBelow(f);
+            } else {
+                for (int i = f; i <= l; ++i)
+                    noteRepaint(i, kept[size_t(i - f)].height);
+            }
+        }
         m_geometry.erase(m_geometry.begin() + f, m_geometry.begin() + oldL + 1);
         m_geometry.insert(m_geometry.begin() + f, size_t(l - f + 1), Geometry{});
         const QFontMetricsF fm(document()->defaultFont());
@@ -113,7 +126,8 @@ void ColumnDocumentLayout::documentChanged(int from, int charsRemoved, int chars
     }
     if (m_ghostPos > docEnd)
         clearGhost();
-    emit update();
+    if (repaintAll)
+        emit update();
     noteSizeChange();
     emit documentRangeChanged(from, charsRemoved, charsAdded);
 }
@@ -158,10 +172,98 @@ void ColumnDocumentLayout::styleChanged(const QTextBlock &block)
         return;
     // Laid out again when next drawn or asked for (a keystroke restyles
     // the same paragraph more than once before it is drawn).
+    noteRepaint(i, m_geometry[i].height);
     m_geometry[i].laidOut = false;
     m_validTops = std::min(m_validTops, i);
-    emit update();
     noteSizeChange();
+}
+
+void ColumnDocumentLayout::noteRepaint(int index, qreal heightShown) const
+{
+    if (m_repaintBelow >= 0 && index >= m_repaintBelow)
+        return;
+    for (const auto &[i, height] : m_repaintBlocks) {
+        if (i == index)
+            return; // the height it is shown with was taken first
+    }
+    // A change over many paragraphs (a paste, a replace-all) repaints
+    // from the first of them down.
+    constexpr size_t mostParagraphs = 16;
+    if (m_repaintBlocks.size() >= mostParagraphs) {
+        int first = index;
+        for (const auto &entry : m_repaintBlocks)
+            first = std::min(first, entry.first);
+        noteRepaintBelow(first);
+        return;
+    }
+    m_repaintBlocks.emplace_back(index, heightShown);
+    if (!m_repaintQueued) {
+        m_repaintQueued = true;
+        // Settled before the view paints: its update request is posted at
+        // a lower priority than this call.
+        QMetaObject::invokeMethod(const_cast<ColumnDocumentLayout *>(this), &ColumnDocumentLayout::flushRepaint,
+                                  Qt::QueuedConnection);
+    }
+}
+
+void ColumnDocumentLayout::noteRepaintBelow(int index) const
+{
+    m_repaintBelow = m_repaintBelow < 0 ? index : std::min(m_repaintBelow, index);
+    if (!m_repaintQueued) {
+        m_repaintQueued = true;
+        QMetaObject::invokeMethod(const_cast<ColumnDocumentLayout *>(this), &ColumnDocumentLayout::flushRepaint,
+                                  Qt::QueuedConnection);
+    }
+}
+
+bool ColumnDocumentLayout::paintReachesEndFrom(int index) const
+{
+    if (!m_drawing || index > m_validTops || index >= int(m_tops.size()))
+        return false;
+    // The paint under way repaints this paragraph and all below it in view.
+    const qreal top = contentTop() + m_tops[size_t(index)];
+    const qreal bottom = m_paintViewTop + m_viewportHeight;
+    if (top >= bottom)
+        return true;
+    const QRectF rest(0, top, document()->pageSize().width(), bottom - top);
+    return (QRegion(rest.toAlignedRect()) - m_paintRegion).isEmpty();
+}
+
+void ColumnDocumentLayout::flushRepaint()
+{
+    m_repaintQueued = false;
+    const std::vector<std::pair<int, qreal>> blocks = std::move(m_repaintBlocks);
+    m_repaintBlocks.clear();
+    int below = m_repaintBelow;
+    m_repaintBelow = -1;
+    const int n = int(m_geometry.size());
+    if (n == 0 || (blocks.empty() && below < 0))
+        return;
+    // Lay the paragraphs out now (they are about to be drawn) to learn
+    // whether they kept their heights.
+    std::vector<int> inPlace;
+    m_settlingRepaint = true;
+    for (const auto &[i, heightShown] : blocks) {
+        if (i >= n || (below >= 0 && i >= below))
+            continue;
+        ensureLaidOut(document()->findBlockByNumber(i));
+        if (m_geometry[size_t(i)].height != heightShown)
+            below = below < 0 ? i : std::min(below, i);
+        else
+            inPlace.push_back(i);
+    }
+    m_settlingRepaint = false;
+    ensureTops();
+    // Glyphs and the caret may reach a little beyond their paragraph.
+    constexpr qreal margin = 3;
+    constexpr qreal everything = 1e9;
+    for (const int i : inPlace) {
+        if (below < 0 || i < below)
+            emit update(QRectF(0, contentTop() + m_tops[size_t(i)] - margin, everything,
+                               m_geometry[size_t(i)].height + 2 * margin));
+    }
+    if (below >= 0)
+        emit update(QRectF(0, contentTop() + m_tops[size_t(std::min(below, n - 1))] - margin, everything, everything));
 }
 
 void ColumnDocumentLayout::invalidateAll()
@@ -259,8 +361,16 @@ void ColumnDocumentLayout::layoutBlock(const QTextBlock &block) const
     flushFormatChange(block);
 
     if (i >= 0 && i < int(m_geometry.size())) {
-        if (m_geometry[i].height != y)
+        if (m_geometry[i].height != y) {
             m_validTops = std::min(m_validTops, i);
+            // Shown until now with another height: what lies below moves.
+            // (A paragraph waiting for its repaint is settled by
+            // flushRepaint against the height it is shown with.)
+            const bool waiting = std::any_of(m_repaintBlocks.begin(), m_repaintBlocks.end(),
+                                             [i](const auto &entry) { return entry.first == i; });
+            if (!m_settlingRepaint && !waiting && !paintReachesEndFrom(i))
+                noteRepaintBelow(i);
+        }
         m_geometry[i].height = y;
         m_geometry[i].laidOut = true;
     }
@@ -362,6 +472,17 @@ void ColumnDocumentLayout::setFade(qreal top, qreal bottom, qreal viewportHeight
 void ColumnDocumentLayout::draw(QPainter *painter, const PaintContext &context)
 {
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, 1e9, 1e9);
+    m_drawing = true;
+    m_paintViewTop = -painter->worldTransform().dy();
+    m_paintRegion = QRegion(clip.toAlignedRect());
+    if (painter->hasClipping())
+        m_paintRegion &= painter->clipRegion();
+    drawFaded(painter, context, clip);
+    m_drawing = false;
+}
+
+void ColumnDocumentLayout::drawFaded(QPainter *painter, const PaintContext &context, const QRectF &clip)
+{
     if (m_viewportHeight <= 0 || (m_fadeTop <= 0 && m_fadeBottom <= 0)) {
         drawBlocks(painter, context, clip);
         return;

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QList>
+#include <QRegion>
 #include <QTextBlockUserData>
 #include <QTextCharFormat>
 #include <QTextLayout>
@@ -123,7 +124,16 @@ private:
     qreal totalHeight() const;
     void noteSizeChange() const;
     int layoutToDocument(const QTextBlock &block, int layoutPos) const;
+    // Repaints owed to paragraphs whose text or style changed, settled
+    // once the change is complete (a keystroke restyles a paragraph more
+    // than once): a paragraph whose height stayed is repainted where it
+    // stands, one whose height changed from its top to the end of the view.
+    void noteRepaint(int index, qreal heightShown) const;
+    void noteRepaintBelow(int index) const;
+    void flushRepaint();
+    bool paintReachesEndFrom(int index) const;
     void flushFormatChange(const QTextBlock &block) const;
+    void drawFaded(QPainter *painter, const PaintContext &context, const QRectF &clip);
     void drawBlocks(QPainter *painter, const PaintContext &context, const QRectF &clip);
 
     std::function<void(const QTextBlock &)> m_styleProvider;
@@ -134,6 +144,15 @@ private:
     mutable bool m_sizeSignalQueued = false;
     mutable int m_layoutsComputed = 0;
     mutable int m_flushingBlock = -1;
+    mutable std::vector<std::pair<int, qreal>> m_repaintBlocks; // paragraph, height it is shown with
+    mutable int m_repaintBelow = -1;
+    mutable bool m_repaintQueued = false;
+    mutable bool m_settlingRepaint = false;
+    // While drawing: what the paint covers, in document coordinates, and
+    // the top of the view.
+    bool m_drawing = false;
+    QRegion m_paintRegion;
+    qreal m_paintViewTop = 0;
     qreal m_insetX = 40;
     qreal m_insetY = 12;
     qreal m_topInset = 0;

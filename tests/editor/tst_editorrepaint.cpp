@@ -1,0 +1,200 @@
+// What the editor repaints after an edit or a caret move: the paragraphs
+// that changed (and all below them when they changed height), never the
+// whole view for a keystroke, and always enough that the window shows what
+// a full repaint would show.
+#include "EditorHarness.h"
+
+#include <QPaintEvent>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <functional>
+
+namespace {
+
+// Collects the regions the viewport is asked to paint.
+class PaintRecorder : public QObject
+{
+public:
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+using EditorAction = std::function<void(EditorHarness &)>;
+
+// 40 short paragraphs; those at 5 and 14 hold markers that show only while
+// the caret is in them.
+QString fixture()
+{
+    QString text;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 5 || i == 14)
+            text += QStringLiteral("Paragraph %1 with **bold** and *italic* words\n").arg(i);
+        else
+            text += QStringLiteral("Paragraph %1 of the note\n").arg(i);
+    }
+    return text;
+}
+
+int startOf(EditorHarness &h, int paragraph)
+{
+    return h.doc()->findBlockByNumber(paragraph).position();
+}
+
+int endOf(EditorHarness &h, int paragraph)
+{
+    const QTextBlock b = h.doc()->findBlockByNumber(paragraph);
+    return b.position() + b.length() - 1;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(EditorAction)
+
+class tst_editorrepaint : public QObject
+{
+    Q_OBJECT
+
+    int m_flash = 0;
+
+    static QRect paragraphRect(EditorHarness &h, int paragraph)
+    {
+        const QRectF r = h.view->columnLayout()->blockBoundingRect(h.doc()->findBlockByNumber(paragraph));
+        return r.translated(0, -h.view->verticalScrollBar()->value()).toAlignedRect();
+    }
+
+    static QImage shown(EditorHarness &h)
+    {
+        return h.window.screen()->grabWindow(h.window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_flash = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0); // the caret stays on, so pictures compare
+    }
+    void cleanupTestCase() { QApplication::setCursorFlashTime(m_flash); }
+
+    void editRepaintsFromTheChangedParagraph_data()
+    {
+        QTest::addColumn<int>("caretParagraph");
+        QTest::addColumn<EditorAction>("action");
+        // Paragraphs (numbered after the action) that must be repainted
+        // whole, the first of those repainted down to the bottom of the
+        // view (-1: none), and paragraphs that must not be touched.
+        QTest::addColumn<QList<int>>("repainted");
+        QTest::addColumn<int>("downFrom");
+        QTest::addColumn<QList<int>>("untouched");
+
+        QTest::newRow("a letter in a paragraph")
+            << 8 << EditorAction([](EditorHarness &h) { h.type(QStringLiteral("x")); }) << QList<int>{8} << -1
+            << QList<int>{2, 7, 9, 12};
+        QTest::newRow("Enter splits a paragraph")
+            << 8 << EditorAction([](EditorHarness &h) { h.key(Qt::Key_Return); }) << QList<int>{9} << 9
+            << QList<int>{2, 7};
+        QTest::newRow("Backspace joins two paragraphs")
+            << 9 << EditorAction([](EditorHarness &h) {
+                   h.setCaret(startOf(h, 9));
+                   h.key(Qt::Key_Backspace);
+               })
+            << QList<int>{8} << 8 << QList<int>{2, 7};
+        QTest::newRow("a paste that wraps the paragraph")
+            << 8 << EditorAction([](EditorHarness &h) {
+                   h.view->insertPlainText(QStringLiteral(" and then a long run of words that cannot fit on the "
+                                                          "line of the column and has to wrap onto the next one"));
+               })
+            << QList<int>{8} << 9 << QList<int>{2, 7};
+        QTest::newRow("caret into a paragraph with markers")
+            << 14 << EditorAction([](EditorHarness &h) { h.setCaret(startOf(h, 5) + 3); }) << QList<int>{5, 14}
+            << -1 << QList<int>{2, 8, 11, 16};
+        QTest::newRow("caret within its paragraph")
+            << 14 << EditorAction([](EditorHarness &h) { h.setCaret(startOf(h, 14) + 2); }) << QList<int>{}
+            << -1 << QList<int>{2, 5, 8, 11, 16};
+    }
+
+    void editRepaintsFromTheChangedParagraph()
+    {
+        QFETCH(int, caretParagraph);
+        QFETCH(EditorAction, action);
+        QFETCH(QList<int>, repainted);
+        QFETCH(int, downFrom);
+        QFETCH(QList<int>, untouched);
+
+        EditorHarness h(fixture());
+        h.setCaret(endOf(h, caretParagraph));
+        h.view->viewport()->repaint();
+        settle();
+        PaintRecorder recorder;
+        h.view->viewport()->installEventFilter(&recorder);
+
+        action(h);
+        settle();
+        h.view->viewport()->removeEventFilter(&recorder);
+
+        const QRect viewport = h.view->viewport()->rect();
+        QVERIFY(recorder.painted != QRegion(viewport));
+        for (int p : repainted)
+            QVERIFY2((QRegion(paragraphRect(h, p).intersected(viewport)) - recorder.painted).isEmpty(),
+                     qPrintable(QStringLiteral("paragraph %1 not repainted").arg(p)));
+        if (downFrom >= 0) {
+            QRect below = paragraphRect(h, downFrom);
+            below.setBottom(viewport.bottom());
+            below.setLeft(viewport.left());
+            below.setRight(viewport.right());
+            QVERIFY((QRegion(below) - recorder.painted).isEmpty());
+        }
+        // (A few pixels at a neighbour's edge may be repainted: glyphs can
+        // reach beyond their line.)
+        for (int p : untouched)
+            QVERIFY2(!recorder.painted.intersects(paragraphRect(h, p).adjusted(0, 4, 0, -4)),
+                     qPrintable(QStringLiteral("paragraph %1 repainted").arg(p)));
+
+        // What the window shows is what a full repaint shows.
+        const QImage partial = shown(h);
+        h.view->viewport()->repaint();
+        settle();
+        QCOMPARE(partial, shown(h));
+    }
+
+    void ghostTextShowsAndGoes()
+    {
+        EditorHarness h(fixture());
+        h.setCaret(endOf(h, 8));
+        h.view->viewport()->repaint();
+        settle();
+        const QImage before = shown(h);
+        h.coordinator->showGhost(QStringLiteral(" and what comes next"), endOf(h, 8));
+        settle();
+        const QImage withGhost = shown(h);
+        QVERIFY(withGhost != before);
+        h.view->viewport()->repaint();
+        settle();
+        QCOMPARE(withGhost, shown(h));
+
+        h.coordinator->dismissGhost();
+        settle();
+        const QImage dismissed = shown(h);
+        h.view->viewport()->repaint();
+        settle();
+        QCOMPARE(dismissed, shown(h));
+        QCOMPARE(dismissed, before);
+    }
+};
+
+QTEST_MAIN(tst_editorrepaint)
+#include "tst_editorrepaint.moc"
