@@ -120,6 +120,11 @@ QPalette VellomarApp::lightPalette()
     palette.setColor(QPalette::Highlight, QColor(0x1f, 0x6f, 0xe0));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, EditorColors::lightLink());
+    // setColor without a group sets the disabled group too: give disabled
+    // controls their own, fainter text so they do not look enabled.
+    palette.setColor(QPalette::ButtonText, QColor(0x1d, 0x1d, 0x1f));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(0xa0, 0xa0, 0xa5));
     return palette;
 }
 

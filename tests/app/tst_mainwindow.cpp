@@ -19,6 +19,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "support/Pixels.h"
 
 #include <QApplication>
 #include <QDir>
@@ -613,6 +614,47 @@ private slots:
 
         Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("system"));
         QTRY_COMPARE(settings->palette().color(QPalette::Window), app.systemPalette().color(QPalette::Window));
+        Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("light"));
+    }
+
+    void disabledItemsLookDisabled_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    void disabledItemsLookDisabled()
+    {
+        QFETCH(QString, scheme);
+        const QPalette palette = scheme == "dark" ? VellomarApp::darkPalette() : VellomarApp::lightPalette();
+        const QList<QPair<QPalette::ColorRole, QPalette::ColorRole>> texts{
+            {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
+            {QPalette::ButtonText, QPalette::Button}};
+        for (const auto &[role, ground] : texts) {
+            const int back = Pixels::luma(palette.color(QPalette::Active, ground).rgb());
+            const int enabled = std::abs(Pixels::luma(palette.color(QPalette::Active, role).rgb()) - back);
+            const int disabled = std::abs(Pixels::luma(palette.color(QPalette::Disabled, role).rgb()) - back);
+            QVERIFY2(disabled * 10 < enabled * 6, qPrintable(QStringLiteral("role %1: %2 against %3")
+                                                                 .arg(int(role)).arg(disabled).arg(enabled)));
+            QVERIFY2(disabled >= 40, "still readable"); // faint, not gone
+        }
+
+        // As drawn: "Check for Updates…" without a feed against "About Vellomar".
+        Settings::shared().setString(SettingsKeys::appearanceMode, scheme);
+        VellomarApp app;
+        QMenuBar bar;
+        app.installMenus(&bar);
+        QMenu *appMenu = bar.actions().at(0)->menu();
+        QAction *about = findItem(&bar, "About Vellomar");
+        QAction *check = findItem(&bar, "Check for Updates…");
+        QVERIFY(about->isEnabled());
+        QVERIFY(!check->isEnabled());
+        appMenu->adjustSize();
+        const QImage shot = appMenu->grab().toImage();
+        const int aboutInk = Pixels::inkContrast(shot, appMenu->actionGeometry(about));
+        const int checkInk = Pixels::inkContrast(shot, appMenu->actionGeometry(check));
+        QVERIFY2(checkInk * 10 < aboutInk * 7, qPrintable(QStringLiteral("%1 against %2").arg(checkInk).arg(aboutInk)));
         Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("light"));
     }
 
