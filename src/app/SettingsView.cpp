@@ -3,6 +3,7 @@
 #include "app/AppearanceMode.h"
 #include "app/DisplayNumber.h"
 #include "notes/NotesFolderChange.h"
+#include "platform/Compositor.h"
 #include "platform/Desktop.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -18,6 +19,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QApplication>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -29,6 +33,8 @@ const QString SettingsView::documentsRefusedText =
     QStringLiteral("Vellomar could not use your Documents folder, so your notes are in its Library folder. "
                    "Choose Change… to pick another one.");
 const QString SettingsView::intelligenceText = QStringLiteral("Suggestions need a Mac with Apple silicon.");
+const QString SettingsView::noCompositorText =
+    QStringLiteral("This desktop has no compositor, so windows cannot be translucent.");
 
 namespace {
 constexpr int sliderSteps = 1000; // the translucency slider moves without visible steps
@@ -51,6 +57,112 @@ protected:
         rim.setAlphaF(0.08);
         p.setPen(rim);
         p.drawPath(path);
+    }
+};
+
+// One segment of the theme picker, drawn from the palette at paint time so
+// it follows a change of scheme at once; the chosen one in the selection
+// colour.
+class Segment : public QPushButton
+{
+public:
+    Segment(const QString &title, QWidget *parent) : QPushButton(title, parent)
+    {
+        setCheckable(true);
+        setMinimumWidth(64);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return {std::max(64, metrics.horizontalAdvance(text()) + 16), metrics.height() + 8};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPalette &pal = palette();
+        const bool chosen = isChecked();
+        QColor fill = pal.color(chosen ? QPalette::Highlight : QPalette::Button);
+        if (isDown())
+            fill = fill.darker(110);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        p.fillPath(path, fill);
+        p.setPen(pal.color(QPalette::Mid));
+        p.drawPath(path);
+        if (hasFocus() && !chosen) {
+            QColor ring = pal.color(QPalette::Highlight);
+            p.setPen(QPen(ring, 1.5));
+            p.drawPath(path);
+        }
+        p.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                           chosen ? QPalette::HighlightedText : QPalette::ButtonText));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The on/off box of a setting, drawn from the palette: an outline in the
+// secondary colour that stands out from the panel in both schemes, filled
+// with the accent colour and a check mark when on.
+class SettingSwitch : public QCheckBox
+{
+public:
+    using QCheckBox::QCheckBox;
+    static constexpr int side = 16;
+    QSize sizeHint() const override { return {side + 4, side + 4}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPalette &pal = palette();
+        if (!isEnabled())
+            p.setOpacity(0.5);
+        const QRectF box(QPointF((width() - side) / 2.0, (height() - side) / 2.0), QSizeF(side, side));
+        QPainterPath path;
+        path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        if (isChecked()) {
+            QColor accent = pal.color(QPalette::Highlight);
+            if (isDown())
+                accent = accent.darker(115);
+            p.fillPath(path, accent);
+            QPen pen(pal.color(QPalette::HighlightedText), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            p.setPen(pen);
+            const QPointF o = box.topLeft();
+            p.drawPolyline(QPolygonF{o + QPointF(4, 8.5), o + QPointF(7, 11.5), o + QPointF(12, 5)});
+        } else {
+            p.fillPath(path, isDown() ? pal.color(QPalette::Button) : pal.color(QPalette::Base));
+            p.setPen(QPen(pal.color(QPalette::PlaceholderText), 1));
+            p.drawPath(path);
+        }
+        if (hasFocus()) {
+            QColor ring = pal.color(QPalette::Highlight);
+            ring.setAlphaF(0.5);
+            p.setPen(QPen(ring, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
+        }
+    }
+};
+
+// Opens the typeface menu as a list under the box, so its height follows
+// the number of visible items instead of filling the screen.
+class ListPopupStyle : public QProxyStyle
+{
+public:
+    explicit ListPopupStyle(QStyle *base) : QProxyStyle(base) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
 
@@ -121,15 +233,8 @@ SettingsView::SettingsView(QWidget *parent)
     auto *segments = new QHBoxLayout;
     segments->setSpacing(0);
     for (const AppearanceMode mode : AppearanceMode::allCases()) {
-        auto *segment = new QPushButton(mode.title(), this);
-        segment->setCheckable(true);
+        auto *segment = new Segment(mode.title(), this);
         segment->setProperty("rawValue", mode.rawValue());
-        segment->setMinimumWidth(64);
-        // The chosen segment in the selection colour, legible in both schemes.
-        segment->setStyleSheet(QStringLiteral(
-            "QPushButton { border: 1px solid palette(mid); border-radius: 4px; padding: 3px 8px; "
-            "background: palette(button); color: palette(button-text); }"
-            "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }"));
         m_theme->addButton(segment);
         segments->addWidget(segment);
         connect(segment, &QPushButton::clicked, this, [this, raw = mode.rawValue()] {
@@ -165,7 +270,10 @@ SettingsView::SettingsView(QWidget *parent)
     typefaceRow->addStretch(1);
     m_typeface = new QComboBox(this);
     m_typeface->setAccessibleName(QStringLiteral("Typeface"));
-    m_typeface->setMaxVisibleItems(16);
+    m_typeface->setMaxVisibleItems(typefaceMenuRows);
+    auto *popupStyle = new ListPopupStyle(QStyleFactory::create(QApplication::style()->name()));
+    popupStyle->setParent(m_typeface);
+    m_typeface->setStyle(popupStyle);
     connect(m_typeface, &QComboBox::activated, this, [this](int index) {
         const QVariant name = m_typeface->itemData(index);
         if (name.isValid())
@@ -206,7 +314,7 @@ SettingsView::SettingsView(QWidget *parent)
     caption->setProperty("caption", true);
     markdownText->addWidget(caption);
     markdownRow->addLayout(markdownText, 1);
-    m_markdown = new QCheckBox(this);
+    m_markdown = new SettingSwitch(this);
     m_markdown->setAccessibleName(QStringLiteral("Render Markdown as you write"));
     connect(m_markdown, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_updating)
@@ -258,6 +366,7 @@ SettingsView::SettingsView(QWidget *parent)
     applyColours();
     updateTheme();
     updateTranslucency();
+    updateTranslucencyAvailability();
     updateTypefaces();
     updateTextSize();
     updateMarkdown();
@@ -319,6 +428,13 @@ void SettingsView::updateTranslucency()
     m_updating = true;
     m_translucency->setValue(std::isfinite(value) ? int(std::lround(std::clamp(value, 0.0, 1.0) * sliderSteps)) : 0);
     m_updating = false;
+}
+
+void SettingsView::updateTranslucencyAvailability()
+{
+    const bool available = Compositor::isCompositing();
+    m_translucency->setEnabled(available);
+    m_translucency->setToolTip(available ? QString() : noCompositorText);
 }
 
 void SettingsView::updateTypefaces()
@@ -410,6 +526,13 @@ void SettingsView::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange)
         applyColours();
     QWidget::changeEvent(event);
+}
+
+void SettingsView::showEvent(QShowEvent *event)
+{
+    // A compositor may have started or stopped since the window was built.
+    updateTranslucencyAvailability();
+    QWidget::showEvent(event);
 }
 
 void SettingsView::resizeEvent(QResizeEvent *event)

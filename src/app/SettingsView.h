@@ -25,8 +25,12 @@ class SettingsView : public QWidget
     Q_OBJECT
 public:
     static constexpr int formWidth = 420;
+    // The typeface menu shows at most this many rows and scrolls the rest.
+    static constexpr int typefaceMenuRows = 12;
     static const QString documentsRefusedText;
     static const QString intelligenceText;
+    // Why the translucency slider is off on a desktop without a compositor.
+    static const QString noCompositorText;
 
     explicit SettingsView(QWidget *parent = nullptr);
 
@@ -58,11 +62,14 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void updateTheme();
     void updateTranslucency();
+    // The slider works only where a compositor can show through the window.
+    void updateTranslucencyAvailability();
     void updateTypefaces();
     void updateTextSize();
     void updateMarkdown();

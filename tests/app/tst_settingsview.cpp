@@ -1,14 +1,17 @@
 #include "app/SettingsView.h"
+#include "app/VellomarApp.h"
 #include "platform/Paths.h"
 #include "platform/RecordingDesktop.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "support/Pixels.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -34,6 +37,18 @@ QStringList comboEntries(const QComboBox *box)
 }
 
 const QStringList five = {"New York", "SF Pro", "Georgia", "Helvetica Neue", "SF Mono"};
+
+QPalette schemePalette(const QString &scheme)
+{
+    return scheme == "dark" ? VellomarApp::darkPalette() : VellomarApp::lightPalette();
+}
+
+// What a child of the view looks like where it stands, its parents'
+// backgrounds included.
+QImage shotOf(SettingsView &view, QWidget *child)
+{
+    return view.grab(QRect(child->mapTo(&view, QPoint(0, 0)), child->size())).toImage();
+}
 } // namespace
 
 class TestSettingsView : public QObject
@@ -200,6 +215,110 @@ private slots:
         view.changeFolderButton()->click();
         QCOMPARE(dialogs.shown.size(), 1); // the flow asked for a folder; cancelled, nothing changes
         QCOMPARE(Settings::shared().string(SettingsKeys::notesFolderPath), path);
+    }
+
+    void cleanup()
+    {
+        QApplication::setPalette(VellomarApp::lightPalette());
+    }
+
+    void schemes_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    void stepperEndLooksDisabled_data() { schemes_data(); }
+
+    void stepperEndLooksDisabled()
+    {
+        QFETCH(QString, scheme);
+        QApplication::setPalette(schemePalette(scheme));
+        Settings::shared().setReal(SettingsKeys::fontSize, 28);
+        SettingsView view;
+        view.show();
+        QVERIFY(!view.stepUp()->isEnabled());
+        QVERIFY(view.stepDown()->isEnabled());
+        const int up = Pixels::inkContrast(shotOf(view, view.stepUp()), view.stepUp()->rect().adjusted(3, 2, -3, -2));
+        const int down =
+            Pixels::inkContrast(shotOf(view, view.stepDown()), view.stepDown()->rect().adjusted(3, 2, -3, -2));
+        QVERIFY2(up * 10 < down * 7, qPrintable(QStringLiteral("%1 against %2").arg(up).arg(down)));
+    }
+
+    void themeSegmentsRepaintWithTheScheme_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("light to dark") << "light" << "dark";
+        QTest::newRow("dark to light") << "dark" << "light";
+    }
+
+    void themeSegmentsRepaintWithTheScheme()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QApplication::setPalette(schemePalette(from));
+        Settings::shared().setString(SettingsKeys::appearanceMode, from);
+        SettingsView view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QApplication::setPalette(schemePalette(to));
+        Settings::shared().setString(SettingsKeys::appearanceMode, to);
+        QApplication::processEvents();
+        const QPalette now = schemePalette(to);
+        QAbstractButton *unchosen = view.themeSegments().at(0); // "Auto"
+        QVERIFY(!unchosen->isChecked());
+        const QImage shot = shotOf(view, unchosen);
+        const QRect inside = unchosen->rect().adjusted(3, 3, -3, -3);
+        const int ground = Pixels::luma(Pixels::background(shot, inside));
+        QVERIFY2(std::abs(ground - Pixels::luma(now.color(QPalette::Button).rgb())) <= 16,
+                 qPrintable(QStringLiteral("segment %1, button %2").arg(ground).arg(
+                     Pixels::luma(now.color(QPalette::Button).rgb()))));
+        QVERIFY(Pixels::inkContrast(shot, inside) >= 80); // its title reads
+    }
+
+    void markdownBoxShowsWhenOff_data() { schemes_data(); }
+
+    void markdownBoxShowsWhenOff()
+    {
+        QFETCH(QString, scheme);
+        QApplication::setPalette(schemePalette(scheme));
+        Settings::shared().setBoolean(SettingsKeys::markdownRendering, false);
+        SettingsView view;
+        view.show();
+        QVERIFY(!view.markdownSwitch()->isChecked());
+        QCheckBox *box = view.markdownSwitch();
+        const QImage shot = shotOf(view, box);
+        QVERIFY2(Pixels::inkContrast(shot, box->rect()) >= 60,
+                 qPrintable(QString::number(Pixels::inkContrast(shot, box->rect()))));
+    }
+
+    void translucencyNeedsACompositor()
+    {
+        // The offscreen platform has no compositor, like a bare X server.
+        SettingsView view;
+        view.show();
+        QVERIFY(!view.translucencySlider()->isEnabled());
+        QVERIFY(!view.translucencySlider()->toolTip().isEmpty());
+        QCOMPARE(view.translucencyValue()->text(), QStringLiteral("50%")); // the setting is still shown
+    }
+
+    void typefaceMenuIsCapped()
+    {
+        SettingsView view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QComboBox *box = view.typefaceBox();
+        QVERIFY(box->count() > 14); // enough names to need capping
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        const int row = list->sizeHintForRow(1);
+        QVERIFY(row > 0);
+        QVERIFY2(list->window()->height() <= 13 * row,
+                 qPrintable(QStringLiteral("%1 for rows of %2").arg(list->window()->height()).arg(row)));
+        box->hidePopup();
     }
 
     void intelligenceSaysTheSameWhateverTheSetting()

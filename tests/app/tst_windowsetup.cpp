@@ -1,6 +1,7 @@
 // Window set-up and backdrop on a real X server (xvfb-run), where the test
 // plays the compositing manager when it needs one.
 #include "app/BackdropView.h"
+#include "app/SettingsView.h"
 #include "app/WindowAccessor.h"
 #include "platform/Compositor.h"
 #include "platform/Settings.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QSlider>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -115,6 +117,22 @@ private slots:
         backdrop->setBlurRadius(20);
         QVERIFY(backdrop->isBlurApplied());
         QVERIFY(blurRequested(&window));
+    }
+
+    void translucencySliderOnlyWithACompositor()
+    {
+        SettingsView view;
+        {
+            FakeCompositor compositor;
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QVERIFY(view.translucencySlider()->isEnabled());
+            QVERIFY(view.translucencySlider()->toolTip().isEmpty());
+            view.hide();
+        }
+        view.show(); // the compositor has gone meanwhile
+        QVERIFY(!view.translucencySlider()->isEnabled());
+        QCOMPARE(view.translucencySlider()->toolTip(), SettingsView::noCompositorText);
     }
 
     void noBlurWithoutACompositor()
