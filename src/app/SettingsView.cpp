@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QApplication>
 #include <QSlider>
 #include <QStandardItemModel>
@@ -60,6 +61,15 @@ protected:
     }
 };
 
+// Focus rings show only once the keyboard moved the focus, not on the
+// control that happens to hold it when the window opens.
+bool hasKeyboardFocus(const QWidget *widget)
+{
+    QStyleOption option;
+    option.initFrom(widget);
+    return (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
+}
+
 // One segment of the theme picker, drawn from the palette at paint time so
 // it follows a change of scheme at once; the chosen one in the selection
 // colour.
@@ -93,7 +103,7 @@ protected:
         p.fillPath(path, fill);
         p.setPen(pal.color(QPalette::Mid));
         p.drawPath(path);
-        if (hasFocus() && !chosen) {
+        if (hasKeyboardFocus(this) && !chosen) {
             QColor ring = pal.color(QPalette::Highlight);
             p.setPen(QPen(ring, 1.5));
             p.drawPath(path);
@@ -141,7 +151,7 @@ protected:
             p.setPen(QPen(pal.color(QPalette::PlaceholderText), 1));
             p.drawPath(path);
         }
-        if (hasFocus()) {
+        if (hasKeyboardFocus(this)) {
             QColor ring = pal.color(QPalette::Highlight);
             ring.setAlphaF(0.5);
             p.setPen(QPen(ring, 2));

@@ -125,6 +125,8 @@ QPalette VellomarApp::lightPalette()
     palette.setColor(QPalette::ButtonText, QColor(0x1d, 0x1d, 0x1f));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, QColor(0xa0, 0xa0, 0xa5));
+    // A disabled slider or selection loses the accent.
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0xc4, 0xc4, 0xc8));
     return palette;
 }
 
@@ -148,6 +150,7 @@ QPalette VellomarApp::darkPalette()
     palette.setColor(QPalette::BrightText, Qt::white);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, QColor(0x6e, 0x6e, 0x73));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x4a, 0x4a, 0x4e));
     return palette;
 }
 

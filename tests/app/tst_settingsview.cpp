@@ -294,14 +294,30 @@ private slots:
                  qPrintable(QString::number(Pixels::inkContrast(shot, box->rect()))));
     }
 
+    void translucencyNeedsACompositor_data() { schemes_data(); }
+
     void translucencyNeedsACompositor()
     {
+        QFETCH(QString, scheme);
+        QApplication::setPalette(schemePalette(scheme));
         // The offscreen platform has no compositor, like a bare X server.
         SettingsView view;
         view.show();
         QVERIFY(!view.translucencySlider()->isEnabled());
         QVERIFY(!view.translucencySlider()->toolTip().isEmpty());
         QCOMPARE(view.translucencyValue()->text(), QStringLiteral("50%")); // the setting is still shown
+        // It looks off too: no part of it in the accent colour.
+        const QImage shot = shotOf(view, view.translucencySlider());
+        const QColor accent = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        int accented = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                accented += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                        + std::abs(c.blue() - accent.blue())
+                    < 60;
+            }
+        QCOMPARE(accented, 0);
     }
 
     void typefaceMenuIsCapped()
