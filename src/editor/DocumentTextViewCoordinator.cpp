@@ -347,12 +347,13 @@ bool DocumentTextViewCoordinator::continueList()
 
 QFont DocumentTextViewCoordinator::bodyFont() const
 {
-    return resolveFont(m_parent.bodyFontName, m_parent.bodyFontSize, false);
+    return resolveFont(m_parent.bodyFontName, m_parent.bodyFontSize, false, FontUnit::LogicalPixels);
 }
 
 QFont DocumentTextViewCoordinator::headingFont(int level) const
 {
-    return resolveFont(m_parent.bodyFontName, m_parent.bodyFontSize * headingScale(level), true);
+    return resolveFont(m_parent.bodyFontName, m_parent.bodyFontSize * headingScale(level), true,
+                       FontUnit::LogicalPixels);
 }
 
 void DocumentTextViewCoordinator::applyStyling(Range range, bool all)

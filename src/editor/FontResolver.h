@@ -3,8 +3,24 @@
 #include <QFont>
 #include <QString>
 
+// What a font size stands for. The design's sizes are points of a screen
+// where a point is one logical pixel, so the editor gives its sizes as
+// logical pixels; the PDF's page is measured in real points (1/72 inch).
+enum class FontUnit { Points, LogicalPixels };
+
 // Turns the typeface setting into a font for the editor and the export.
 // Names are compared exactly: "New York" is the desktop's serif family,
 // "SF Pro" its general (sans-serif) font, "SF Mono" its fixed font; any other
 // name is that family when installed, else the general font. Bold as asked.
-QFont resolveFont(const QString &name, double size, bool bold);
+QFont resolveFont(const QString &name, double size, bool bold, FontUnit unit = FontUnit::Points);
+
+// The logical DPI at which fonts are sized on screen (that of the primary
+// screen, which Qt uses for text laid out without a paint device).
+double screenFontDpi();
+
+// The font at `pixels` logical pixels on a screen of `dpi`, fractions
+// kept (a whole-pixel size would round 27.2 to 27).
+QFont withLogicalPixelSize(QFont font, double pixels, double dpi = screenFontDpi());
+
+// The font's size in logical pixels on a screen of `dpi`.
+double logicalPixelSize(const QFont &font, double dpi = screenFontDpi());

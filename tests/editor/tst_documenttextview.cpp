@@ -2,6 +2,7 @@
 // styling and undo, list continuation, and the command keys.
 #include "EditorHarness.h"
 
+#include "editor/FontResolver.h"
 #include "editor/RawTextMirror.h"
 
 #include <QClipboard>
@@ -163,7 +164,7 @@ void tst_documenttextview::updateReplacesTextOnlyWhenItDiffers()
     host.bodyFontSize = 30;
     h.coordinator->update(host);
     QCOMPARE(h.coordinator->lastFontKey(), u"New York-30.0-md:true"_qs);
-    QCOMPARE(h.format(3).font().pointSizeF(), 30.0);
+    QCOMPARE(logicalPixelSize(h.format(3).font()), 30.0);
 }
 
 void tst_documenttextview::continueList_data()

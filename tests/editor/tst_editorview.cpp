@@ -5,6 +5,7 @@
 #include "../notes/NotesFixture.h"
 
 #include "editor/EditorView.h"
+#include "editor/FontResolver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "suggestions/SuggestionHint.h"
@@ -114,12 +115,12 @@ void tst_editorview::settingsRestyleLive()
     Bound b;
     auto *coordinator = b.editor->coordinator();
     QCOMPARE(coordinator->lastFontKey(), u"New York-17.0-md:true"_qs);
-    QCOMPARE(coordinator->formatAt(3).font().pointSizeF(), 17 * 1.6);
+    QCOMPARE(logicalPixelSize(coordinator->formatAt(3).font()), 17 * 1.6);
     Settings::shared().setReal(SettingsKeys::fontSize, 20);
     QCOMPARE(coordinator->lastFontKey(), u"New York-20.0-md:true"_qs);
-    QCOMPARE(coordinator->formatAt(3).font().pointSizeF(), 20 * 1.6);
+    QCOMPARE(logicalPixelSize(coordinator->formatAt(3).font()), 20 * 1.6);
     Settings::shared().setBoolean(SettingsKeys::markdownRendering, false);
-    QCOMPARE(coordinator->formatAt(3).font().pointSizeF(), 20.0);
+    QCOMPARE(logicalPixelSize(coordinator->formatAt(3).font()), 20.0);
     QCOMPARE(coordinator->formatAt(0).foreground().color().alpha(), 255); // the "#" shows
     // Caret moves with Markdown off, then Markdown on again: the caret's
     // paragraph shows its marker until the caret leaves it.

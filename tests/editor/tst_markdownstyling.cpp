@@ -18,7 +18,7 @@ bool isHidden(const QTextCharFormat &f)
 
 QFont body()
 {
-    return resolveFont(u"New York"_qs, 17, false);
+    return resolveFont(u"New York"_qs, 17, false, FontUnit::LogicalPixels);
 }
 
 } // namespace
@@ -45,6 +45,9 @@ private slots:
     void selectionUsesItsStartAsCaretParagraph();
     void openedNoteHidesMarkersOnceTheCaretLeaves();
     void coloursFollowThePalette();
+    void textSizesAreLogicalPixels_data();
+    void textSizesAreLogicalPixels();
+    void columnHoldsTheDesignedLineLength();
     void screenshot();
 };
 
@@ -57,20 +60,20 @@ void tst_markdownstyling::headingMarkersHiddenElsewhereFaintAtCaret()
     QVERIFY(isHidden(h.format(1)));
     const QFont title = h.format(2).font();
     QVERIFY(title.bold());
-    QCOMPARE(title.pointSizeF(), 17 * 1.6);
+    QCOMPARE(logicalPixelSize(title), 17 * 1.6);
     QCOMPARE(h.coordinator->blockStyleAt(0)->spaceBefore, 6.0);
     QCOMPARE(h.coordinator->blockStyleAt(0)->lineSpacing, 6.0);
-    QCOMPARE(h.format(9).font().pointSizeF(), 17.0);
+    QCOMPARE(logicalPixelSize(h.format(9).font()), 17.0);
 
     h.setCaret(3); // into the heading: its marker shows, faint
     QVERIFY(!isHidden(h.format(0)));
     QCOMPARE(h.format(0).foreground().color(), colors.tertiary);
-    QCOMPARE(h.format(0).font().pointSizeF(), 17 * 1.6);
+    QCOMPARE(logicalPixelSize(h.format(0).font()), 17 * 1.6);
     // Levels 2 and 3.
     EditorHarness levels(u"## Two\n### Three\nx"_qs);
     levels.setCaret(17);
-    QCOMPARE(levels.format(4).font().pointSizeF(), 17 * 1.35);
-    QCOMPARE(levels.format(12).font().pointSizeF(), 17 * 1.15);
+    QCOMPARE(logicalPixelSize(levels.format(4).font()), 17 * 1.35);
+    QCOMPARE(logicalPixelSize(levels.format(12).font()), 17 * 1.15);
 }
 
 void tst_markdownstyling::italicInsideHeadingIsBoldItalic()
@@ -191,7 +194,7 @@ void tst_markdownstyling::markdownOff()
         const QTextCharFormat f = h.format(i);
         if (h.doc()->characterAt(i) == QChar::ParagraphSeparator)
             continue;
-        QCOMPARE(f.font().pointSizeF(), 17.0);
+        QCOMPARE(logicalPixelSize(f.font()), 17.0);
         QVERIFY(!f.font().bold());
         QCOMPARE(f.foreground().color(), colors.label);
         QVERIFY(!f.hasProperty(TextAttributes::VelloLink));
@@ -211,7 +214,7 @@ void tst_markdownstyling::emptyLastParagraphAndTypingAttributes()
     QCOMPARE(t.color, EditorColors::from(h.view->palette()).label);
     h.setCaret(4);
     t = h.coordinator->typingAttributes();
-    QCOMPARE(t.font.pointSizeF(), 17 * 1.6);
+    QCOMPARE(logicalPixelSize(t.font), 17 * 1.6);
     EditorHarness list(u"- a"_qs);
     list.setCaret(3);
     QCOMPARE(list.coordinator->typingAttributes().headIndent, QFontMetricsF(body()).horizontalAdvance(u"- "_qs));
@@ -267,10 +270,10 @@ void tst_markdownstyling::pasteStylesEveryPastedParagraph()
     QCOMPARE(h.bound, u"start\n# A\n# B\n# C"_qs);
     for (int heading : {6, 10}) {
         QVERIFY(isHidden(h.format(heading)));
-        QCOMPARE(h.format(heading + 2).font().pointSizeF(), 17 * 1.6);
+        QCOMPARE(logicalPixelSize(h.format(heading + 2).font()), 17 * 1.6);
     }
     QVERIFY(!isHidden(h.format(14))); // the caret's paragraph
-    QCOMPARE(h.format(16).font().pointSizeF(), 17 * 1.6);
+    QCOMPARE(logicalPixelSize(h.format(16).font()), 17 * 1.6);
 }
 
 void tst_markdownstyling::largePasteIsStyledAsItComesIntoView()
@@ -288,7 +291,7 @@ void tst_markdownstyling::largePasteIsStyledAsItComesIntoView()
     // Every pasted heading is styled once it is read or drawn.
     const int middle = h.doc()->findBlockByNumber(2500).position();
     QVERIFY(isHidden(h.format(middle)));
-    QCOMPARE(h.format(middle + 3).font().pointSizeF(), 17 * 1.6);
+    QCOMPARE(logicalPixelSize(h.format(middle + 3).font()), 17 * 1.6);
     QCOMPARE(h.bound, u"start\n"_qs + pasted);
 }
 
@@ -325,6 +328,55 @@ void tst_markdownstyling::coloursFollowThePalette()
     QCoreApplication::processEvents();
     QCOMPARE(h.format(8).foreground().color(), QColor(240, 240, 240));
     QCOMPARE(h.format(2).foreground().color(), QColor(240, 240, 240));
+}
+
+void tst_markdownstyling::textSizesAreLogicalPixels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<double>("pixels");
+    QTest::newRow("body") << u"plain text"_qs << 0 << 17.0;
+    QTest::newRow("heading 1") << u"# Title"_qs << 3 << 17 * 1.6;
+    QTest::newRow("heading 2") << u"## Title"_qs << 4 << 17 * 1.35;
+    QTest::newRow("heading 3") << u"### Title"_qs << 5 << 17 * 1.15;
+    QTest::newRow("bold in body") << u"a **bold** b"_qs << 5 << 17.0;
+}
+
+void tst_markdownstyling::textSizesAreLogicalPixels()
+{
+    // The design's sizes are points of a screen where a point is one
+    // logical pixel: 17 is 17 pixels high whatever the screen's DPI.
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(double, pixels);
+    EditorHarness h(text + u"\nafter"_qs);
+    h.setCaret(h.doc()->characterCount() - 1);
+    const QFont font = h.format(position).font();
+    QCOMPARE(QFontInfo(font).pixelSize(), qRound(pixels));
+    // The same size as the family set in whole pixels.
+    if (pixels == 17.0) {
+        QFont reference = font;
+        reference.setPixelSize(17);
+        QCOMPARE(QFontMetricsF(font).horizontalAdvance(text), QFontMetricsF(reference).horizontalAdvance(text));
+    }
+}
+
+void tst_markdownstyling::columnHoldsTheDesignedLineLength()
+{
+    // Words at 17 pixels that fill most of the 700-pixel column.
+    QFont reference = resolveFont(u"New York"_qs, 17, false);
+    reference.setPixelSize(17);
+    const QFontMetricsF metrics(reference);
+    QString line;
+    while (metrics.horizontalAdvance(line + u"column "_qs) < 660)
+        line += u"column "_qs;
+    QVERIFY(metrics.horizontalAdvance(line) > 600);
+    EditorHarness h(line.trimmed() + u"\n"_qs + (line + line).trimmed() + u"\n"_qs, /*markdown*/ false);
+    h.window.resize(1000, 600); // the column at its full 700 pixels
+    QTRY_COMPARE(h.view->columnLayout()->horizontalInset(), (h.view->viewport()->width() - 700) / 2.0);
+    h.grab();
+    QCOMPARE(h.doc()->findBlockByNumber(0).layout()->lineCount(), 1);
+    QCOMPARE(h.doc()->findBlockByNumber(1).layout()->lineCount(), 2);
 }
 
 void tst_markdownstyling::screenshot()
