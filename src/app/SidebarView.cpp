@@ -13,6 +13,7 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -520,6 +521,19 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
         });
     }
     connect(m_sortMenu, &QMenu::aboutToShow, this, &SidebarView::updateSortMenu);
+    // While the menu holds the pointer, the button hears nothing of the
+    // pointer leaving it, and would stay raised until hovered again. Once the
+    // menu is gone, settle the hover from where the pointer is.
+    connect(m_sortMenu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, m_sortButton, [button = m_sortButton] {
+            if (!button->underMouse() || button->rect().contains(button->mapFromGlobal(QCursor::pos())))
+                return;
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(button, &leave);
+            button->update();
+        });
+    });
     m_sortButton->setMenu(m_sortMenu);
     header->addWidget(m_sortButton);
     column->addLayout(header);
