@@ -7,6 +7,7 @@
 #include "editor/EditorView.h"
 #include "editor/ExportService.h"
 #include "notes/NotesManager.h"
+#include "notes/QuitSafeguard.h"
 #include "platform/Desktop.h"
 #include "platform/Notifications.h"
 #include "platform/Settings.h"
@@ -214,8 +215,12 @@ bool MainView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_detailColumn && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         placeOverlay();
-    if (watched == m_watchedWindow && event->type() == QEvent::Close)
-        flushPendingSaves();
+    if (watched == m_watchedWindow && event->type() == QEvent::Close && m_notesManager
+        && !QuitSafeguard::mayClose(*m_notesManager)) {
+        // Text that could be neither written nor kept: the window stays.
+        event->ignore();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -232,8 +237,10 @@ void MainView::watchWindow()
 
 void MainView::flushPendingSaves()
 {
+    // No alert here: this runs as the application goes away, also when a
+    // signal ends it. What cannot be written goes to the recovery folder.
     if (m_notesManager)
-        m_notesManager->flushPendingSaves();
+        m_notesManager->flushBeforeQuit();
 }
 
 void MainView::showSidebarColumn(bool visible)

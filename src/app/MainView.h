@@ -67,7 +67,9 @@ public:
     void restoreColumnVisibility();
     void rememberColumnVisibility();
 
-    // Writes every pending edit now (window closing, application quitting).
+    // Writes every pending edit now, as the application quits; the text of
+    // a note that cannot be written goes to the recovery folder. Shows no
+    // alert (closing the window asks the user instead).
     void flushPendingSaves();
 
 signals:

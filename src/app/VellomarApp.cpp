@@ -195,6 +195,12 @@ QMainWindow *VellomarApp::mainWindow()
     }
     window->installEventFilter(this);
     m_mainWindow = window;
+    // A session that ends quits without closing the window: its frame is
+    // kept all the same.
+    connect(qApp, &QCoreApplication::aboutToQuit, window, [window] {
+        if (window->isVisible())
+            Settings::shared().setString(mainWindowFrameKey(), QString::fromLatin1(window->saveGeometry().toBase64()));
+    });
     return window;
 }
 
@@ -315,9 +321,13 @@ void VellomarApp::installMenus(QMenuBar *menuBar)
     QAction *quitAction = appMenu->addAction(QStringLiteral("Quit Vellomar"));
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quitAction->setMenuRole(QAction::QuitRole);
-    // Closing every window first lets each main window save what is pending.
-    connect(quitAction, &QAction::triggered, this, [] {
+    // Closing every window first lets each main window save what is
+    // pending. A main window that stays open (text it could neither write
+    // nor keep, and the user chose to stay) cancels the quit.
+    connect(quitAction, &QAction::triggered, this, [this] {
         QApplication::closeAllWindows();
+        if (m_mainWindow && m_mainWindow->isVisible())
+            return;
         QApplication::quit();
     });
 

@@ -3,7 +3,9 @@
 #include "notes/FolderWatcher.h"
 #include "notes/NoteFileWriter.h"
 #include "notes/NoteText.h"
+#include "notes/RecoveryFolder.h"
 #include "platform/Dialogs.h"
+#include "platform/Logging.h"
 #include "platform/Notifications.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -15,6 +17,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -100,7 +103,7 @@ NotesManager::~NotesManager()
 {
     // Nothing typed may be lost when the window's model goes away without
     // its host having flushed.
-    flushPendingSaves();
+    flushBeforeQuit();
     m_observers.clear();
     delete m_folderWatcher;
     m_folderWatcher = nullptr;
@@ -180,9 +183,9 @@ void NotesManager::startObserving()
         });
     }
     // Edits still waiting for their debounce are written before the
-    // application quits.
+    // application quits (or kept in the recovery folder).
     if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &NotesManager::flushPendingSaves);
+        connect(app, &QCoreApplication::aboutToQuit, this, &NotesManager::flushBeforeQuit);
     startFolderWatcher();
 }
 
@@ -402,6 +405,8 @@ void NotesManager::showSaveAlert(const Note &note, const QString &error)
     if (m_reportedSaveFailures.contains(note.id))
         return;
     m_reportedSaveFailures.insert(note.id);
+    if (m_quietSaves)
+        return; // the final flush tells about it in its own way
     AlertRequest alert;
     alert.style = AlertRequest::Style::Warning;
     alert.message = QStringLiteral("Could not save \u201C") + note.title() + QStringLiteral("\u201D");
@@ -594,6 +599,38 @@ void NotesManager::flushPendingSaves()
         if (i < 0 || save(m_notes.at(i)))
             m_dirtyIDs.remove(id);
     }
+}
+
+NotesManager::QuitFlush NotesManager::flushBeforeQuit()
+{
+    {
+        const QScopedValueRollback quiet(m_quietSaves, true);
+        flushPendingSaves();
+    }
+    QuitFlush result;
+    for (const Note &note : std::as_const(m_notes)) {
+        if (!m_dirtyIDs.contains(note.id))
+            continue;
+        const auto kept = m_keptCopies.constFind(note.id);
+        if (kept != m_keptCopies.cend() && kept->content == note.content) {
+            result.kept.append({note.title(), kept->path, false});
+            continue;
+        }
+        const RecoveryFolder::Outcome outcome = RecoveryFolder::write(note.filename, note.content.toUtf8());
+        if (outcome.written()) {
+            m_keptCopies.insert(note.id, {note.content, outcome.path});
+            result.kept.append({note.title(), outcome.path, true});
+            qCWarning(lcNotes).noquote() << "Could not save" << note.filename << "in the notes folder; its text is in"
+                                         << outcome.path;
+        } else {
+            result.lost.append(note);
+            result.error = outcome.error;
+            qCCritical(lcNotes).noquote() << "Could not save" << note.filename
+                                          << "in the notes folder nor keep a copy in" << RecoveryFolder::path()
+                                          << "-" << outcome.error;
+        }
+    }
+    return result;
 }
 
 void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &renamed)

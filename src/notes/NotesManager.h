@@ -78,6 +78,23 @@ public:
     // be listed changes nothing.
     void reconcileWithDisk();
 
+    // What the last writes before the application quits did with the notes
+    // that could not be written to the notes folder.
+    struct QuitFlush {
+        struct Kept {
+            QString title;
+            QString path;       // the copy in the recovery folder
+            bool isNew = false; // written by this flush, not an earlier one
+        };
+        QList<Kept> kept;     // their text is in the recovery folder
+        QList<Note> lost;     // neither written nor kept anywhere
+        QString error;        // why the last of `lost` could not be kept
+    };
+    // Writes every dirty note, without alerts; the text of each one that
+    // cannot be written goes to the recovery folder (once per text: a note
+    // kept earlier with the same text is not written again).
+    QuitFlush flushBeforeQuit();
+
     // Notes edited since their last write attempt.
     const QSet<QUuid> &dirtyIDs() const { return m_dirtyIDs; }
     // Whether a folder watcher is active.
@@ -146,5 +163,13 @@ private:
     // mount point behind) is not the folder the notes came from.
     std::optional<quint64> m_folderDevice;
     QSet<QUuid> m_reportedSaveFailures;
+    // Set while saves must not show their alert (the final flush).
+    bool m_quietSaves = false;
+    // Notes kept in the recovery folder: the text kept and where.
+    struct KeptCopy {
+        QString content;
+        QString path;
+    };
+    QHash<QUuid, KeptCopy> m_keptCopies;
     bool m_reconciling = false;
 };

@@ -17,17 +17,24 @@ int DesktopDialogs::alert(const AlertRequest &request)
     box.setInformativeText(request.informativeText);
     QList<QAbstractButton *> buttons;
     const QStringList titles = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+    // One button only has the reject role, and Escape chooses it: with two
+    // such buttons the box would find none and ignore Escape.
+    const int escape = request.escapeButton();
     for (int i = 0; i < titles.size(); ++i) {
-        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+        QMessageBox::ButtonRole role = QMessageBox::ActionRole;
         if (i == request.destructiveButton)
             role = QMessageBox::DestructiveRole;
-        else if (i > 0)
+        else if (i == 0)
+            role = QMessageBox::AcceptRole;
+        else if (i == escape)
             role = QMessageBox::RejectRole;
         QPushButton *b = box.addButton(titles.at(i), role);
         buttons.append(b);
         if (i == 0)
             box.setDefaultButton(b);
     }
+    if (escape >= 0)
+        box.setEscapeButton(buttons.at(escape));
     box.exec();
     return int(buttons.indexOf(box.clickedButton()));
 }

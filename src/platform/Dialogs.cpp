@@ -34,3 +34,16 @@ void Dialogs::setCurrent(Dialogs *dialogs)
 {
     g_current = dialogs;
 }
+
+int AlertRequest::escapeButton() const
+{
+    const int count = buttons.isEmpty() ? 1 : int(buttons.size()); // no buttons: one "OK"
+    if (cancelButton >= 0 && cancelButton < count)
+        return cancelButton;
+    if (count == 1)
+        return 0;
+    for (int i = count - 1; i > 0; --i)
+        if (i != destructiveButton)
+            return i;
+    return -1;
+}

@@ -18,6 +18,13 @@ struct AlertRequest {
     QString informativeText;
     QStringList buttons;        // in order; the first is the default button
     int destructiveButton = -1; // index into buttons, or -1
+    // The button that Escape chooses, or -1 for the usual one (see below).
+    int cancelButton = -1;
+
+    // The button that Escape chooses: cancelButton when set; otherwise the
+    // only button, or else the last button that is not the default one nor
+    // destructive ("Cancel", "Not Now"); -1 when there is none.
+    int escapeButton() const;
 };
 
 struct OpenPanelRequest {

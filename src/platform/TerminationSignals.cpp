@@ -31,7 +31,10 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
         if (::read(signalPipe[0], &byte, 1) != 1)
             return;
         emit received(int(byte));
-        QCoreApplication::quit();
+        // Not quit(): that asks the windows to close, and a window may ask
+        // the user. A session that ends cannot wait for an answer; the
+        // application's quit path still writes what is pending.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = &TerminationSignals::handle;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Where the text of notes goes that could not be written to the notes folder
+// when the application quits: "Recovered" in the application's data folder
+// (normally ~/.local/share/Vellomar/Recovered). Each note becomes a file
+// named like the note, made free with the usual numbering; nothing there is
+// ever overwritten.
+class RecoveryFolder
+{
+public:
+    struct Outcome {
+        QString path;  // the file written; empty when nothing was written
+        QString error; // a readable description when nothing was written
+        bool written() const { return !path.isEmpty(); }
+    };
+
+    static QString path();
+    // Writes `bytes` to a new file named like `filename` (".md" when it has
+    // no name), creating the folder when needed.
+    static Outcome write(const QString &filename, const QByteArray &bytes);
+};
