@@ -90,7 +90,7 @@ QImage BackdropView::makeGrainTexture()
 bool BackdropView::layersAreCurrent(qreal dpr) const
 {
     const BackdropStyle &a = m_layers.style;
-    return !m_layers.pixmap.isNull() && m_layers.size == size() && m_layers.dpr == dpr
+    return !m_layers.image.isNull() && m_layers.size == size() && m_layers.dpr == dpr
         && m_layers.background == palette().color(QPalette::Window) && a.tintOpacity == m_style.tintOpacity
         && a.glassLayer == m_style.glassLayer && a.opaqueBase == m_style.opaqueBase;
 }
@@ -113,20 +113,23 @@ void BackdropView::paintEvent(QPaintEvent *)
     }
     if (!layersAreCurrent(dpr)) {
         const QColor background = palette().color(QPalette::Window);
-        QPixmap pixmap(size() * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
+        // In the format of the window's pixels (opaque without a
+        // compositor), so that the copy is a plain copy of memory.
+        QImage image(size() * dpr,
+                     m_style.opaqueBase ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
         {
-            QPainter layers(&pixmap);
+            QPainter layers(&image);
             paintLayers(layers, rect(), m_style, background);
         }
-        m_layers = Layers{pixmap, size(), dpr, m_style, background};
+        m_layers = Layers{image, size(), dpr, m_style, background};
         ++m_layerRenders;
     }
     // The copy replaces what lies below, as the layers' opaque or clear
     // base does.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(QPoint(0, 0), m_layers.pixmap);
+    painter.drawImage(QPoint(0, 0), m_layers.image);
 }
 
 void BackdropView::paintLayers(QPainter &painter, const QRect &area, const BackdropStyle &style,

@@ -3,7 +3,6 @@
 #include "app/BackdropStyle.h"
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
 // The window's layered background, drawn under the window's content:
@@ -50,7 +49,7 @@ protected:
 private:
     // The layers as last drawn, and what they were drawn for.
     struct Layers {
-        QPixmap pixmap;
+        QImage image;
         QSize size;
         qreal dpr = 0;
         BackdropStyle style;
