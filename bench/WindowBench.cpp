@@ -59,13 +59,31 @@ public:
 const QString smallName = QStringLiteral("Ten KB note");
 const QString bigName = QStringLiteral("One MB note");
 
+// A note of about `bytes` bytes titled `title`; a paragraph holding only
+// "Middle of the note" lies halfway through it, for a search to find.
 QString noteText(const QString &title, int bytes, unsigned seed)
 {
     QString text = title + QStringLiteral("\n\n");
     unsigned piece = 0;
-    while (text.toUtf8().size() < bytes)
+    bool marked = false;
+    while (text.toUtf8().size() < bytes) {
+        if (!marked && text.toUtf8().size() >= bytes / 2) {
+            text += QStringLiteral("Middle of the note\n\n");
+            marked = true;
+        }
         text += BenchTools::markdownText(std::min(20000, bytes / 2), seed * 1000 + piece++) + QLatin1Char('\n');
+    }
     return text;
+}
+
+bool writeNotes(const QString &folder)
+{
+    for (const auto &[name, bytes] : {std::pair{smallName, 10'000}, std::pair{bigName, 1'000'000}}) {
+        QFile f(folder + QLatin1Char('/') + name + QStringLiteral(".md"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(noteText(name, bytes, 7).toUtf8()) < 0)
+            return false;
+    }
+    return true;
 }
 
 void settle()
@@ -199,13 +217,9 @@ VELLOMAR_BENCH(window_typing, "CPU per key typed into the real window, backdrop 
     const QString home = base.filePath(QStringLiteral("home"));
     QDir().mkpath(folder);
     QDir().mkpath(home);
-    for (const auto &[name, bytes] : {std::pair{smallName, 10'000}, std::pair{bigName, 1'000'000}}) {
-        QFile f(folder + QLatin1Char('/') + name + QStringLiteral(".md"));
-        if (!f.open(QIODevice::WriteOnly)) {
-            out << "cannot write the notes\n";
-            return 1;
-        }
-        f.write(noteText(name, bytes, 7).toUtf8());
+    if (!writeNotes(folder)) {
+        out << "cannot write the notes\n";
+        return 1;
     }
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -224,4 +238,12 @@ VELLOMAR_BENCH(window_typing, "CPU per key typed into the real window, backdrop 
         return 1;
     }
     return child.exitCode();
+}
+
+VELLOMAR_BENCH(window_typing_notes, "write the 10 KB and 1 MB notes of window_typing into <folder> (for typing under Xvfb)")
+{
+    if (args.isEmpty())
+        return 2;
+    QDir().mkpath(args.first());
+    return writeNotes(args.first()) ? 0 : 1;
 }
