@@ -77,6 +77,26 @@ void RawTextMirror::rebuild(const QTextDocument &document)
     }
 }
 
+void RawTextMirror::keepBreaksApart(const QTextDocument &document, int fromBlock, int toBlock)
+{
+    // A line ending in "\r" followed by an empty line ending in "\n" would
+    // be written as "\r\n", which reads back as one line break: the empty
+    // line would be lost. Such a "\r" becomes "\r\n".
+    const int last = int(m_terminators.size()) - 2; // the last block's terminator is unused
+    for (int i = std::max(0, fromBlock); i <= std::min(toBlock, last - 1); ++i) {
+        if (m_terminators[size_t(i)] != CR || m_terminators[size_t(i) + 1] != LF)
+            continue;
+        const QTextBlock empty = document.findBlockByNumber(i + 1);
+        if (!empty.isValid() || empty.length() != 1)
+            continue;
+        const int carriageReturn = empty.position() - 1 + extraBefore(i);
+        if (carriageReturn < 0 || carriageReturn >= int(m_raw.size()) || m_raw.at(carriageReturn) != u'\r')
+            continue;
+        m_raw.insert(carriageReturn + 1, u'\n');
+        m_terminators[size_t(i)] = CRLF;
+    }
+}
+
 int RawTextMirror::extraBefore(int blockNumber) const
 {
     const int upTo = std::clamp(blockNumber, 0, int(m_terminators.size()));
@@ -187,8 +207,12 @@ RawTextMirror::Change RawTextMirror::apply(const QTextDocument &document, int po
     m_terminators.erase(m_terminators.begin() + f, m_terminators.begin() + oldL);
     m_terminators.insert(m_terminators.begin() + f, kinds.begin(), kinds.end());
 
-    if (int(m_terminators.size()) != n)
+    if (int(m_terminators.size()) != n) {
         rebuild(document);
+        return {pos + prefix, newLen - prefix - suffix};
+    }
+    // Line endings that now meet may sit on either side of the region.
+    keepBreaksApart(document, f - 1, f + int(kinds.size()) + 1);
     return {pos + prefix, newLen - prefix - suffix};
 }
 

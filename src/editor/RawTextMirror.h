@@ -47,6 +47,7 @@ public:
 private:
     int extraBefore(int blockNumber) const; // extra UTF-16 units of the terminators before it
     void rebuild(const QTextDocument &document);
+    void keepBreaksApart(const QTextDocument &document, int fromBlock, int toBlock);
 
     QString m_raw;
     std::vector<Terminator> m_terminators; // one per block; the last block's is unused
