@@ -725,7 +725,6 @@ void DocumentTextViewCoordinator::showGhost(const QString &text, int at)
     QTextCursor c = m_textView->textCursor();
     c.setPosition(at);
     m_textView->setTextCursor(c);
-    m_textView->viewport()->update();
     m_isMutatingGhost = false;
 }
 
@@ -760,7 +759,6 @@ void DocumentTextViewCoordinator::dismissGhost()
     m_textView->columnLayout()->clearGhost();
     m_ghost.clear();
     m_ghostRange.reset();
-    m_textView->viewport()->update();
     m_isMutatingGhost = false;
 }
 

@@ -171,23 +171,49 @@ private slots:
         QCOMPARE(partial, shown(h));
     }
 
+    void ghostTextShowsAndGoes_data()
+    {
+        QTest::addColumn<QString>("ghost");
+        QTest::addColumn<QList<int>>("untouched");
+        QTest::newRow("on the caret's line") << QStringLiteral(" and what comes next") << QList<int>{2, 7, 9, 12};
+        // A ghost that wraps moves the paragraphs below it.
+        QTest::newRow("wrapping") << QStringLiteral(" and then much more than one line of the column can hold, so "
+                                                    "that the suggestion wraps onto a second line below")
+                                  << QList<int>{2, 7};
+    }
+
     void ghostTextShowsAndGoes()
     {
+        QFETCH(QString, ghost);
+        QFETCH(QList<int>, untouched);
         EditorHarness h(fixture());
         h.setCaret(endOf(h, 8));
         h.view->viewport()->repaint();
         settle();
         const QImage before = shown(h);
-        h.coordinator->showGhost(QStringLiteral(" and what comes next"), endOf(h, 8));
+        PaintRecorder recorder;
+        h.view->viewport()->installEventFilter(&recorder);
+        h.coordinator->showGhost(ghost, endOf(h, 8));
         settle();
+        // Only the paragraph that shows the ghost is repainted.
+        QVERIFY(!recorder.painted.isEmpty());
+        for (int p : untouched)
+            QVERIFY2(!recorder.painted.intersects(paragraphRect(h, p).adjusted(0, 4, 0, -4)),
+                     qPrintable(QStringLiteral("paragraph %1 repainted").arg(p)));
         const QImage withGhost = shown(h);
         QVERIFY(withGhost != before);
         h.view->viewport()->repaint();
         settle();
         QCOMPARE(withGhost, shown(h));
 
+        recorder.painted = QRegion();
         h.coordinator->dismissGhost();
         settle();
+        h.view->viewport()->removeEventFilter(&recorder);
+        QVERIFY(!recorder.painted.isEmpty());
+        for (int p : untouched)
+            QVERIFY2(!recorder.painted.intersects(paragraphRect(h, p).adjusted(0, 4, 0, -4)),
+                     qPrintable(QStringLiteral("paragraph %1 repainted").arg(p)));
         const QImage dismissed = shown(h);
         h.view->viewport()->repaint();
         settle();
