@@ -3,6 +3,7 @@
 #include "editor/ColumnDocumentLayout.h"
 #include "editor/FindBar.h"
 #include "editor/MarkdownRenderer.h"
+#include "editor/OverlayScrollBarStyle.h"
 #include "editor/TextAttributes.h"
 #include "platform/Desktop.h"
 
@@ -30,6 +31,9 @@ CenteringTextView::CenteringTextView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The bar floats over the right edge and shows only while scrolling, so
+    // a long note's column stands exactly where a short one's does.
+    OverlayScrollBarStyle::apply(verticalScrollBar());
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground, false);
     QPalette p = palette();

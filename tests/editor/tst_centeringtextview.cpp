@@ -29,6 +29,7 @@ private slots:
     void caretKeptClearOfInsetsAndFades();
     void caretStaysClearAfterResize_data();
     void caretStaysClearAfterResize();
+    void scrollBarOverlaysTheText();
     void caretIsDrawnInTheAccentColour();
 
 private:
@@ -367,6 +368,45 @@ void tst_centeringtextview::caretStaysClearAfterResize()
     QTRY_COMPARE(h.view->size(), QSize(800, 640));
     QCoreApplication::processEvents();
     QCOMPARE(h.view->verticalScrollBar()->value(), 0);
+}
+
+void tst_centeringtextview::scrollBarOverlaysTheText()
+{
+    EditorHarness brief(u"A short note"_qs);
+    EditorHarness full(longNote());
+    QVERIFY(full.view->verticalScrollBar()->maximum() > 0);
+    // The bar takes no room from the text: the column stays where it is.
+    QCOMPARE(full.view->viewport()->width(), full.view->width());
+    QCOMPARE(full.view->viewport()->width(), brief.view->viewport()->width());
+    QCOMPARE(full.view->columnLayout()->horizontalInset(), brief.view->columnLayout()->horizontalInset());
+    QCOMPARE(full.view->cursorRect().left(), brief.view->cursorRect().left());
+
+    // How many pixels of the bar's strip differ from the background.
+    QScrollBar *bar = full.view->verticalScrollBar();
+    auto barInk = [&] {
+        const QImage image = full.grab().convertToFormat(QImage::Format_RGB32);
+        const int dpr = int(image.devicePixelRatio());
+        const QRgb background = image.pixel(2, 2);
+        const QRect strip(bar->mapTo(full.view, QPoint(0, 0)), bar->size());
+        int ink = 0;
+        for (int y = strip.top() * dpr; y <= strip.bottom() * dpr; ++y)
+            for (int x = strip.left() * dpr; x <= strip.right() * dpr; ++x)
+                ink += image.pixel(x, y) != background;
+        return ink;
+    };
+    QVERIFY(bar->width() > 0);
+    // Hidden while nothing scrolls, shown while scrolling, hidden again.
+    QTRY_COMPARE_WITH_TIMEOUT(barInk(), 0, 5000);
+    QWheelEvent wheel(QPointF(200, 200), full.view->viewport()->mapToGlobal(QPointF(200, 200)), QPoint(),
+                      QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(full.view->viewport(), &wheel);
+    QVERIFY(bar->value() > 0);
+    // (A faded bar is hidden: it comes back once the event loop lays it out.)
+    QTRY_VERIFY_WITH_TIMEOUT(barInk() > 20, 300);
+    QTRY_COMPARE_WITH_TIMEOUT(barInk(), 0, 5000);
+    // Keeping the caret in view scrolls too, and shows the bar.
+    full.key(Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(barInk() > 20, 300);
 }
 
 QTEST_MAIN(tst_centeringtextview)
