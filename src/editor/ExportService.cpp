@@ -1,6 +1,7 @@
 #include "editor/ExportService.h"
 
 #include "editor/MarkdownRenderer.h"
+#include "notes/FileStorageService.h"
 #include "notes/FolderCase.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
@@ -193,7 +194,7 @@ void exportAllNotes(const QList<Note> &notes)
         const QString base = withoutExtension(name);
         QString candidate = name;
         for (int counter = 2; taken.contains(names.key(candidate)) || isTakenOnDisk(candidate); ++counter)
-            candidate = QStringLiteral("%1 %2.md").arg(base).arg(counter);
+            candidate = FileStorageService::fittedName(base, QStringLiteral(" %1.md").arg(counter));
         // Reserved before writing, so the name stays taken even when the
         // write fails.
         taken.insert(names.key(candidate));

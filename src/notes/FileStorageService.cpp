@@ -349,11 +349,16 @@ bool FileStorageService::fileNameMatches(const QString &current, const QString &
 {
     if (current == desired)
         return true;
-    const QString prefix = desired + u' ';
-    if (!current.startsWith(prefix))
+    // A numbered name: the desired stem (shortened as the numbered name needs
+    // to fit), a space and a number.
+    const qsizetype space = current.lastIndexOf(u' ');
+    if (space < 0)
         return false;
-    const QStringView number = QStringView(current).mid(prefix.size());
+    const QStringView number = QStringView(current).mid(space + 1);
     if (number.isEmpty())
+        return false;
+    const QString tail = current.mid(space) + QStringLiteral(".md");
+    if (current.left(space) + tail != fittedName(desired, tail))
         return false;
     for (const QStringView character : NoteText::characters(number)) {
         const char32_t first = character.size() > 1 && character[0].isHighSurrogate()
@@ -387,6 +392,8 @@ std::optional<QString> FileStorageService::renameToReadableName(const Note &note
             return false;
         return entryExists(path);
     });
+    if (newName == note.filename)
+        return std::nullopt;
     if (entryExists(oldPath)) {
         if (!QFile::rename(oldPath, filePath(newName)))
             return std::nullopt;
@@ -458,7 +465,14 @@ QString FileStorageService::readableFileName(const QString &text)
     line = NoteText::trimmed(line, NoteText::isSpace);
     line.replace(u'/', u'-');
     line.replace(u':', u'-');
-    line.remove(QChar(u'\0'));
+    // Control characters (those that are white space separate words below)
+    // and the bidirectional controls that could disguise a name.
+    line.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            return !NoteText::hasWhiteSpaceProperty(u);
+        return u == 0x7F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
 
     // Words are split at characters whose first scalar is white space, so a
     // "\r\n" pair or a space carrying a combining mark separates as one.
@@ -479,9 +493,19 @@ QString FileStorageService::readableFileName(const QString &text)
         joined.append(character);
     }
 
+    // At most 60 characters, and no more than a file name can hold with ".md".
     QList<QStringView> characters = NoteText::characters(joined);
     if (characters.size() > 60)
         characters.resize(60);
+    const qsizetype budget = maxNameBytes - 3;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        used += characters[i].toUtf8().size();
+        if (used > budget) {
+            characters.resize(i);
+            break;
+        }
+    }
     while (!characters.isEmpty() && (characters.last() == u"." || characters.last() == u" "))
         characters.removeLast();
     qsizetype start = 0;
@@ -493,15 +517,45 @@ QString FileStorageService::readableFileName(const QString &text)
     return result.isEmpty() ? QStringLiteral("Untitled") : result;
 }
 
+QString FileStorageService::fittedName(const QString &base, const QString &tail)
+{
+    const qsizetype budget = maxNameBytes - tail.toUtf8().size();
+    if (base.toUtf8().size() <= budget)
+        return base + tail;
+    QString kept;
+    qsizetype used = 0;
+    for (const QStringView character : NoteText::characters(base)) {
+        const qsizetype size = character.toUtf8().size();
+        if (used + size > budget)
+            break;
+        kept.append(character);
+        used += size;
+    }
+    return kept + tail;
+}
+
 QString FileStorageService::freeFileName(const QString &wanted, const std::function<bool(const QString &)> &isTaken)
 {
-    if (!isTaken(wanted))
+    // The suffix keeps its dot even when nothing follows it.
+    const qsizetype dot = wanted.lastIndexOf(u'.');
+    const QString base = dot > 0 ? wanted.left(dot) : wanted;
+    const QString suffix = dot > 0 ? wanted.mid(dot) : QString();
+    const bool fits = wanted.toUtf8().size() <= maxNameBytes;
+    if (fits && !isTaken(wanted))
         return wanted;
-    const QString extension = pathExtension(wanted);
-    const QString base = stem(wanted);
-    const QString suffix = extension.isEmpty() ? QString() : u'.' + extension;
+    return freeFileName(base, QString(), suffix, [&](const QString &candidate) {
+        return (fits && candidate == wanted) || isTaken(candidate);
+    });
+}
+
+QString FileStorageService::freeFileName(const QString &base, const QString &middle, const QString &suffix,
+                                         const std::function<bool(const QString &)> &isTaken)
+{
+    const QString plain = fittedName(base, middle + suffix);
+    if (!isTaken(plain))
+        return plain;
     for (qint64 number = 2;; ++number) {
-        const QString candidate = base + u' ' + QString::number(number) + suffix;
+        const QString candidate = fittedName(base, middle + u' ' + QString::number(number) + suffix);
         if (!isTaken(candidate))
             return candidate;
     }

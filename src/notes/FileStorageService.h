@@ -126,9 +126,21 @@ public:
     // The file-name stem (no extension) a note's text asks for; never empty.
     static QString readableFileName(const QString &text);
 
+    // The longest name of a folder entry, in bytes of its UTF-8 form.
+    static constexpr qsizetype maxNameBytes = 255;
+    // `base` followed by `tail`, the base shortened at a character (grapheme
+    // cluster) boundary so that the whole name fits maxNameBytes.
+    static QString fittedName(const QString &base, const QString &tail);
+
     // The first free name among `wanted`, then its stem + " 2" + extension,
-    // " 3", ... ("Untitled.md", "Untitled 2.md"). `isTaken` decides.
+    // " 3", ... ("Untitled.md", "Untitled 2.md"; "x." gives "x 2."). The stem
+    // is shortened where a name would not fit. `isTaken` decides.
     static QString freeFileName(const QString &wanted, const std::function<bool(const QString &)> &isTaken);
+    // The same for names made of `base`, `middle` and `suffix`: base + middle
+    // + suffix, then base + middle + " 2" + suffix, ...; only the base is
+    // shortened, so `middle` and `suffix` always stand whole.
+    static QString freeFileName(const QString &base, const QString &middle, const QString &suffix,
+                                const std::function<bool(const QString &)> &isTaken);
     // The same, where a name is taken when an entry of that name exists in `folder`.
     static QString freeFileName(const QString &wanted, const QString &folder);
 

@@ -851,9 +851,12 @@ Note NotesManager::makeConflictCopy(const Note &note)
     const QString extension = FileStorageService::pathExtension(base);
     if (!extension.isEmpty())
         base.chop(extension.size() + 1);
-    const QString stem =
-        base + QStringLiteral(" (conflict ") + QDate::currentDate().toString(Qt::ISODate) + QLatin1Char(')');
-    const QString name = FileStorageService::freeFileName(stem + QStringLiteral(".md"), m_storage.notesDirectory());
+    // The base gives way when the name would be too long; the date stays.
+    const QString dated = QStringLiteral(" (conflict ") + QDate::currentDate().toString(Qt::ISODate) + QLatin1Char(')');
+    const QString folder = m_storage.notesDirectory();
+    const QString name = FileStorageService::freeFileName(base, dated, QStringLiteral(".md"), [&](const QString &candidate) {
+        return FileStorageService::entryExists(joinPath(folder, candidate));
+    });
     const QDateTime now = QDateTime::currentDateTime();
     return Note{QUuid::createUuid(), note.content, now, now, name};
 }

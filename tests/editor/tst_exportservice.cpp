@@ -268,6 +268,9 @@ private slots:
                                              << QStringList{"Plan 2.md", "Plan 2 2.md"};
             row("untitled") << ignoresCase << QStringList{} << QStringList{"", "", ""}
                             << QStringList{"Untitled.md", "Untitled 2.md", "Untitled 3.md"};
+            row("numbered name at the length limit")
+                << ignoresCase << QStringList{QString(252, u'p') + ".md"} << QStringList{QString(252, u'p') + ".md"}
+                << QStringList{QString(250, u'p') + " 2.md"};
             row("the notes folder itself") << ignoresCase << QStringList{"A.md", "B.md"}
                                            << QStringList{"A.md", "B.md"} << QStringList{"A 2.md", "B 2.md"};
         }

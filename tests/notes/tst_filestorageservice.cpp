@@ -9,6 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -549,13 +556,26 @@ private slots:
     void failedRenameKeepsTheName()
     {
         Fixture f;
-        // Sixty family emoji make a name far longer than the file system allows.
-        QString title;
-        for (int i = 0; i < 60; ++i)
-            title += QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+        const QString title = QStringLiteral("Plans");
         f.write("Untitled.md", title.toUtf8());
+        // An immutable folder refuses every rename inside it, even to root.
+        const QByteArray folder = QFile::encodeName(f.notes());
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        int flags = 0;
+        QVERIFY(::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 || errno == ENOTTY);
+        const int immutable = flags | FS_IMMUTABLE_FL;
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &immutable) != 0) {
+            ::close(fd);
+            QSKIP("this file system or this run cannot make a folder immutable");
+        }
+        const auto restore = qScopeGuard([&] {
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            ::close(fd);
+        });
         QCOMPARE(f.service->renameToReadableName(note("Untitled.md", title)), std::nullopt);
         QCOMPARE(readBytes(f.inNotes("Untitled.md")), title.toUtf8());
+        QVERIFY(!QFileInfo::exists(f.inNotes("Plans.md")));
     }
 
     void freeFileNameInFolder()

@@ -79,6 +79,12 @@ private slots:
         QTest::newRow("marks at the 60th") << repeated("x", 59) + eAcuteCircumflex + "tail"
                                            << repeated("x", 59) + eAcuteCircumflex;
         QTest::newRow("dot with a mark is no dot") << "Hello.\u0301" << "Hello.\u0301";
+        QTest::newRow("control characters") << "a\x01" "b\x1B[1mc\x1F" "d\x7F" << "ab[1mcd";
+        QTest::newRow("controls that are white space") << "a\x0B" "b\x0C\x0D" "c" << "a b c";
+        QTest::newRow("bidirectional overrides") << "evil\u202Edm.exe" << "evildm.exe";
+        QTest::newRow("bidirectional embeddings and isolates")
+            << "\u202Aa\u202B\u202Cb\u202D\u2066c\u2067\u2068d\u2069" << "abcd";
+        QTest::newRow("other format characters stay") << "a\u200Db\u200Fc" << "a\u200Db\u200Fc";
     }
     void readableFileName()
     {
