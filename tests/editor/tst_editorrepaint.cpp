@@ -31,12 +31,15 @@ public:
 using EditorAction = std::function<void(EditorHarness &)>;
 
 // 40 short paragraphs; those at 5 and 14 hold markers that show only while
-// the caret is in them.
+// the caret is in them, the one at 11 is a list item whose bullet is drawn
+// as "•" while the caret is elsewhere.
 QString fixture()
 {
     QString text;
     for (int i = 0; i < 40; ++i) {
-        if (i == 5 || i == 14)
+        if (i == 11)
+            text += QStringLiteral("- item %1 of a list\n").arg(i);
+        else if (i == 5 || i == 14)
             text += QStringLiteral("Paragraph %1 with **bold** and *italic* words\n").arg(i);
         else
             text += QStringLiteral("Paragraph %1 of the note\n").arg(i);
@@ -122,6 +125,12 @@ private slots:
         QTest::newRow("caret into a paragraph with markers")
             << 14 << EditorAction([](EditorHarness &h) { h.setCaret(startOf(h, 5) + 3); }) << QList<int>{5, 14}
             << -1 << QList<int>{2, 8, 11, 16};
+        QTest::newRow("caret out of a list item")
+            << 11 << EditorAction([](EditorHarness &h) { h.setCaret(startOf(h, 8) + 3); }) << QList<int>{8, 11}
+            << -1 << QList<int>{2, 9, 13, 16};
+        QTest::newRow("caret into a list item")
+            << 8 << EditorAction([](EditorHarness &h) { h.setCaret(endOf(h, 11)); }) << QList<int>{8, 11} << -1
+            << QList<int>{2, 9, 13, 16};
         QTest::newRow("caret within its paragraph")
             << 14 << EditorAction([](EditorHarness &h) { h.setCaret(startOf(h, 14) + 2); }) << QList<int>{}
             << -1 << QList<int>{2, 5, 8, 11, 16};
@@ -169,6 +178,45 @@ private slots:
         h.view->viewport()->repaint();
         settle();
         QCOMPARE(partial, shown(h));
+    }
+
+    void restyleUnderTheFades()
+    {
+        // The caret's paragraph restyled while it lies under the top fade
+        // (the caret went elsewhere), then one under the bottom fade.
+        EditorHarness h(fixture());
+        h.view->resize(h.view->width(), 500);
+        settle();
+        QScrollBar *bar = h.view->verticalScrollBar();
+        for (const bool top : {true, false}) {
+            h.setCaret(endOf(h, 14));
+            const int fade = top ? 48 : 64;
+            const QRect block = paragraphRect(h, 14).translated(0, bar->value());
+            // Scrolled so that the paragraph lies within the fade.
+            bar->setValue(top ? block.top() - 10 : block.bottom() - h.view->viewport()->height() + 10);
+            settle();
+            const QRect inView = paragraphRect(h, 14);
+            const int edge = top ? 0 : h.view->viewport()->height();
+            QVERIFY(std::abs((top ? inView.top() : inView.bottom()) - edge) < fade);
+            h.view->viewport()->repaint();
+            settle();
+            PaintRecorder recorder;
+            h.view->viewport()->installEventFilter(&recorder);
+            const int middle = h.doc()->findBlock(h.view->cursorForPosition(h.view->viewport()->rect().center())
+                                                      .position())
+                                   .blockNumber();
+            QVERIFY(middle != 14);
+            h.setCaret(startOf(h, middle) + 2);
+            settle();
+            h.view->viewport()->removeEventFilter(&recorder);
+            QCOMPARE(bar->value(), top ? block.top() - 10 : block.bottom() - h.view->viewport()->height() + 10);
+            QVERIFY(recorder.painted.intersects(inView));
+            QVERIFY(recorder.painted != QRegion(h.view->viewport()->rect()));
+            const QImage partial = shown(h);
+            h.view->viewport()->repaint();
+            settle();
+            QCOMPARE(partial, shown(h));
+        }
     }
 
     void ghostTextShowsAndGoes_data()
