@@ -182,6 +182,51 @@ void DocumentTextViewCoordinator::setString(const QString &text, bool resetSelec
     m_isApplying = false;
 }
 
+void DocumentTextViewCoordinator::replaceKeepingPlace(const QString &text)
+{
+    m_parent.text = text;
+    if (!m_textView)
+        return;
+    const QString old = m_mirror.text();
+    if (old == text)
+        return;
+    // The part that changed lies between the common start and the common
+    // end of the two texts.
+    const int oldLen = int(old.size());
+    const int newLen = int(text.size());
+    int prefix = 0;
+    while (prefix < oldLen && prefix < newLen && old.at(prefix) == text.at(prefix))
+        ++prefix;
+    int suffix = 0;
+    while (suffix < oldLen - prefix && suffix < newLen - prefix
+           && old.at(oldLen - 1 - suffix) == text.at(newLen - 1 - suffix))
+        ++suffix;
+    const auto map = [&](int raw) {
+        if (raw <= prefix)
+            return raw;
+        if (raw >= oldLen - suffix)
+            return raw + (newLen - oldLen);
+        return std::min(raw, newLen - suffix); // inside the changed part
+    };
+
+    QTextDocument *doc = m_textView->document();
+    const QTextCursor before = m_textView->textCursor();
+    const int anchor = map(m_mirror.rawPosition(*doc, before.anchor()));
+    const int position = map(m_mirror.rawPosition(*doc, before.position()));
+    const int vertical = m_textView->verticalScrollBar()->value();
+    const int horizontal = m_textView->horizontalScrollBar()->value();
+
+    setString(text, false);
+
+    const int length = doc->characterCount() - 1;
+    QTextCursor c(doc);
+    c.setPosition(std::clamp(m_mirror.documentPosition(anchor), 0, length));
+    c.setPosition(std::clamp(m_mirror.documentPosition(position), 0, length), QTextCursor::KeepAnchor);
+    m_textView->setTextCursor(c);
+    m_textView->verticalScrollBar()->setValue(vertical);
+    m_textView->horizontalScrollBar()->setValue(horizontal);
+}
+
 void DocumentTextViewCoordinator::installRequestObserver()
 {
     if (m_requestObserver)

@@ -62,6 +62,10 @@ public:
 
     // Plumbing.
     void setString(const QString &text, bool resetSelection);
+    // Replaces the text with another version of the same note (changed
+    // elsewhere): the caret, the selection and the scroll position keep
+    // their place in the text, mapped through the part that changed.
+    void replaceKeepingPlace(const QString &text);
     void installRequestObserver();
     QString textWithoutGhost() const;
     bool continueList();

@@ -130,7 +130,9 @@ void EditorView::currentNoteChanged()
         m_currentID = id;
         setContent(current ? current->content : QString());
     } else if (current && current->content != m_content) {
-        setContent(current->content);
+        // The same note, changed elsewhere: the caret keeps its place.
+        m_content = current->content;
+        m_coordinator->replaceKeepingPlace(m_content);
     }
     refresh();
 }

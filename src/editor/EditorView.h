@@ -18,8 +18,9 @@ struct DocumentTextView;
 // The editing column of a main window: the current note's text in a
 // CenteringTextView, styled as Markdown while it is typed, with the find
 // bar above it. Every edit reaches NotesManager::updateContent; a switch of
-// note, or a change of the current note made elsewhere, replaces the text
-// with the caret at the start.
+// note replaces the text with the caret at the start, and a change of the
+// current note made elsewhere replaces it with the caret, the selection and
+// the scroll position kept in their place in the text.
 class EditorView : public QWidget
 {
     Q_OBJECT

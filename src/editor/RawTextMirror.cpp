@@ -223,3 +223,13 @@ int RawTextMirror::rawPosition(const QTextDocument &document, int documentPositi
         return int(m_raw.size());
     return documentPosition + extraBefore(b.blockNumber());
 }
+
+int RawTextMirror::documentPosition(int rawPosition) const
+{
+    const int end = std::clamp(rawPosition, 0, int(m_raw.size()));
+    int pairs = 0;
+    for (int i = 1; i < end; ++i)
+        if (m_raw.at(i) == u'\n' && m_raw.at(i - 1) == u'\r')
+            ++pairs;
+    return end - pairs;
+}

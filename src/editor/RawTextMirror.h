@@ -41,6 +41,9 @@ public:
     QString newline() const { return terminatorText(m_default); }
     // The offset in the note's text of a document position.
     int rawPosition(const QTextDocument &document, int documentPosition) const;
+    // The document position of an offset in the note's text; an offset
+    // between the two characters of "\r\n" gives the line's end.
+    int documentPosition(int rawPosition) const;
 
     static QString terminatorText(Terminator t);
 

@@ -106,7 +106,7 @@ void tst_editorview::outsideChangeReplacesText()
     b.f.write(u"First.md"_qs, "# First\r\nchanged elsewhere\r\n", 0);
     b.notes->reconcileWithDisk();
     QTRY_COMPARE(b.shown(), u"# First\r\nchanged elsewhere\r\n"_qs);
-    QCOMPARE(b.caret(), 0);
+    QCOMPARE(b.caret(), 5); // in the unchanged title, where it was
     QVERIFY(b.notes->dirtyIDs().isEmpty());
 }
 
