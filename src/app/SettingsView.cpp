@@ -2,6 +2,7 @@
 
 #include "app/AppearanceMode.h"
 #include "app/DisplayNumber.h"
+#include "app/ThinScrollBarStyle.h"
 #include "notes/NotesFolderChange.h"
 #include "platform/Compositor.h"
 #include "platform/Desktop.h"
@@ -11,6 +12,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -284,6 +286,7 @@ SettingsView::SettingsView(QWidget *parent)
     auto *popupStyle = new ListPopupStyle(QStyleFactory::create(QApplication::style()->name()));
     popupStyle->setParent(m_typeface);
     m_typeface->setStyle(popupStyle);
+    ThinScrollBarStyle::apply(m_typeface->view());
     connect(m_typeface, &QComboBox::activated, this, [this](int index) {
         const QVariant name = m_typeface->itemData(index);
         if (name.isValid())

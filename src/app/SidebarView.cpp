@@ -5,6 +5,7 @@
 #include "app/RelativeTime.h"
 #include "app/SidebarSort.h"
 #include "app/Symbols.h"
+#include "app/ThinScrollBarStyle.h"
 #include "notes/NotesManager.h"
 #include "platform/Notifications.h"
 #include "platform/Settings.h"
@@ -282,6 +283,7 @@ public:
         setViewportMargins(0, 0, 0, 0);
         viewport()->setAutoFillBackground(false);
         setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+        ThinScrollBarStyle::apply(this);
     }
 
     // Row under a point of the viewport: a note, the end zone, or nothing.

@@ -3,6 +3,7 @@
 #include "app/ClearSearchButton.h"
 #include "app/DisplayNumber.h"
 #include "app/Symbols.h"
+#include "app/ThinScrollBarStyle.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -211,6 +212,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    ThinScrollBarStyle::apply(m_list);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.data(KindRole).toInt() == RowKind)
             choose(index.data(FontNameRole).toString());
