@@ -16,4 +16,6 @@ struct BackdropStyle {
     bool opaqueBase = true;
 
     static BackdropStyle make(double glassTransparency, double backdropBlur, bool liquidGlass, bool compositing);
+
+    bool operator==(const BackdropStyle &) const = default;
 };

@@ -89,10 +89,8 @@ QImage BackdropView::makeGrainTexture()
 
 bool BackdropView::layersAreCurrent(qreal dpr) const
 {
-    const BackdropStyle &a = m_layers.style;
-    return !m_layers.image.isNull() && m_layers.size == size() && m_layers.dpr == dpr
-        && m_layers.background == palette().color(QPalette::Window) && a.tintOpacity == m_style.tintOpacity
-        && a.glassLayer == m_style.glassLayer && a.opaqueBase == m_style.opaqueBase;
+    return !m_layers.image.isNull() && m_layers.size == size() && m_layers.dpr == dpr && m_layers.style == m_style
+        && m_layers.palette == palette();
 }
 
 void BackdropView::paintEvent(QPaintEvent *)
@@ -123,7 +121,7 @@ void BackdropView::paintEvent(QPaintEvent *)
             QPainter layers(&image);
             paintLayers(layers, rect(), m_style, background);
         }
-        m_layers = Layers{image, size(), dpr, m_style, background};
+        m_layers = Layers{image, size(), dpr, m_style, palette()};
         ++m_layerRenders;
     }
     // The copy replaces what lies below, as the layers' opaque or clear

@@ -3,6 +3,7 @@
 #include "app/BackdropStyle.h"
 
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 // The window's layered background, drawn under the window's content:
@@ -53,7 +54,7 @@ private:
         QSize size;
         qreal dpr = 0;
         BackdropStyle style;
-        QColor background;
+        QPalette palette;
     };
     bool layersAreCurrent(qreal dpr) const;
 
