@@ -1,5 +1,6 @@
 #include "app/Typeface.h"
 
+#include "editor/FontResolver.h"
 #include "platform/LocalizedText.h"
 
 #include <QFontDatabase>
@@ -57,8 +58,9 @@ QFont Typeface::font(const QString &name, double pointSize)
     } else {
         font = QFont(name);
     }
+    // The design's points are logical pixels on screen.
     if (pointSize > 0)
-        font.setPointSizeF(pointSize);
+        font = withLogicalPixelSize(font, pointSize);
     return font;
 }
 

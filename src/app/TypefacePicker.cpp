@@ -4,6 +4,7 @@
 #include "app/DisplayNumber.h"
 #include "app/Symbols.h"
 #include "app/ThinScrollBarStyle.h"
+#include "editor/FontResolver.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -231,9 +232,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     sizeRow->setContentsMargins(14, 14, 14, 14);
     sizeRow->setSpacing(12);
     auto *smallA = new QLabel(QStringLiteral("A"), sizeCard);
-    QFont small = smallA->font();
-    small.setPointSize(13);
-    smallA->setFont(small);
+    smallA->setFont(withLogicalPixelSize(smallA->font(), 13));
     sizeRow->addWidget(smallA);
     m_slider = new QSlider(Qt::Horizontal, sizeCard);
     m_slider->setRange(11, 28);
@@ -245,9 +244,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     });
     sizeRow->addWidget(m_slider, 1);
     auto *bigA = new QLabel(QStringLiteral("A"), sizeCard);
-    QFont big = bigA->font();
-    big.setPointSize(21);
-    bigA->setFont(big);
+    bigA->setFont(withLogicalPixelSize(bigA->font(), 21));
     sizeRow->addWidget(bigA);
     m_sizeLabel = new QLabel(sizeCard);
     m_sizeLabel->setFixedWidth(46);

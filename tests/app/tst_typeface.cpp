@@ -4,6 +4,7 @@
 #include "platform/LocalizedText.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -102,7 +103,9 @@ private slots:
         QCOMPARE(Typeface::font("SF Mono", 16).family(),
                  QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         QCOMPARE(Typeface::font("Inter", 16).family(), QStringLiteral("Inter"));
-        QCOMPARE(Typeface::font("Inter", 16).pointSizeF(), 16.0);
+        // Sizes are the design's points, logical pixels on screen.
+        QCOMPARE(QFontInfo(Typeface::font("Inter", 16)).pixelSize(), 16);
+        QCOMPARE(QFontInfo(Typeface::font("New York", 18)).pixelSize(), 18);
         QCOMPARE(Typeface::font("New York", 18).styleHint(), QFont::Serif);
     }
 

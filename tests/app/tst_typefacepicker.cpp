@@ -3,6 +3,7 @@
 #include "platform/SettingsKeys.h"
 
 #include <QAbstractItemModel>
+#include <QFontInfo>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,20 @@ private slots:
                 expectedAll << f;
         QCOMPARE(lines.mid(7), expectedAll);
         QCOMPARE(picker.previewSample()->text(), TypefacePicker::sampleSentence);
+    }
+
+    void textSizesAreLogicalPixels()
+    {
+        // The design's sizes are logical pixels: the sample at 18, the
+        // size row's small and large "A" at 13 and 21, whatever the DPI.
+        TypefacePicker picker;
+        QCOMPARE(QFontInfo(picker.previewSample()->font()).pixelSize(), 18);
+        QList<int> sizes;
+        for (const QLabel *label : picker.findChildren<QLabel *>())
+            if (label->text() == u"A")
+                sizes << QFontInfo(label->font()).pixelSize();
+        std::sort(sizes.begin(), sizes.end());
+        QCOMPARE(sizes, QList<int>({13, 21}));
     }
 
     void currentFontOutsideTheFiveStandsFirst_data()
