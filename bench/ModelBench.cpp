@@ -1,6 +1,7 @@
 // The notes model on a large folder, each figure measured side by side with a
 // plain read of the same files (open, read, UTF-8 decode):
-//   model_reconcile  reconcileWithDisk() when nothing changed   (target <= 2.5)
+//   model_reconcile  reconcileWithDisk() when nothing changed   (target <= 0.2)
+//   model_after_save the longest main-thread block in the 2 s after a save
 //   model_create     creating the model: load, saved order, index (target <= 3.0)
 //   model_update     updateContent() with every note listed: median µs
 
@@ -16,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -43,6 +46,10 @@ std::unique_ptr<Folder> makeFolder(int count, QTextStream &out)
     folder->service->writeIndex(folder->service->loadNotes());
     folder->rawChars = BenchTools::rawReadFolder(folder->service->notesDirectory());
     folder->count = count;
+    // A real library was not written in the last two seconds: files changed
+    // that recently are read again by every pass, as their identity cannot
+    // be trusted yet.
+    QThread::msleep(2100);
     return folder;
 }
 
@@ -88,7 +95,7 @@ VELLOMAR_BENCH(model_reconcile, "reconcileWithDisk() with nothing changed vs a r
     if (model.notes().size() != count)
         return 1;
     out << "notes: " << count << ", median of 7 runs\n";
-    printRatio(out, "reconcileWithDisk(): ", BenchTools::median(passes), BenchTools::median(raws), 2.5);
+    printRatio(out, "reconcileWithDisk(): ", BenchTools::median(passes), BenchTools::median(raws), 0.2);
     return 0;
 }
 
@@ -141,5 +148,52 @@ VELLOMAR_BENCH(model_update, "updateContent() with 10,000 notes listed: median a
     out << "notes: " << count << ", 2000 keystrokes\n";
     out << "updateContent(): median " << QString::number(BenchTools::median(micros), 'f', 1) << " us, p99 "
         << QString::number(BenchTools::percentile(micros, 0.99), 'f', 1) << " us\n";
+    return 0;
+}
+
+VELLOMAR_BENCH(model_after_save, "longest main-thread block in the 2 s after a save, 10,000 notes, vs a raw read [count]")
+{
+    const int count = args.isEmpty() ? 10000 : args.first().toInt();
+    QTextStream out(stdout);
+    auto folder = makeFolder(count, out);
+    if (!folder)
+        return 1;
+    const double raw = rawMs(*folder);
+    NotesManager model(*folder->service);
+    // A note in the middle of the list; its first line stays, so no rename.
+    model.select(model.notes().at(count / 2));
+    const QString text = model.currentNote()->content;
+    QCoreApplication::processEvents();
+
+    QVector<double> blocks;
+    for (int round = 0; round < 3; ++round) {
+        model.updateContent(text + QStringLiteral("\nedit %1").arg(round));
+        // Wait for the debounced save, then watch the event loop for 2 s:
+        // the folder event, the pass after it and its merge all fall in.
+        QElapsedTimer clock;
+        clock.start();
+        while (!model.dirtyIDs().isEmpty() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        double longest = 0;
+        QElapsedTimer turn;
+        turn.start();
+        clock.start();
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+            turn.start();
+        });
+        tick.start();
+        while (clock.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        tick.stop();
+        blocks << longest;
+    }
+    out << "notes: " << count << ", 3 saves\n";
+    out << "longest block after a save: " << QString::number(BenchTools::median(blocks), 'f', 1)
+        << " ms (worst " << QString::number(*std::max_element(blocks.begin(), blocks.end()), 'f', 1)
+        << " ms; target <= 16) " << (BenchTools::median(blocks) <= 16 ? "met" : "NOT met")
+        << ", raw read of the notes " << QString::number(raw, 'f', 1) << " ms\n";
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "notes/FileStorageService.h"
 
+#include "notes/FolderScanner.h"
 #include "notes/NoteText.h"
 #include "platform/Desktop.h"
 #include "platform/Paths.h"
@@ -64,73 +65,6 @@ std::optional<QList<Entry>> listEntries(const QString &folder)
     if (failed)
         return std::nullopt;
     return entries;
-}
-
-QDateTime dateFrom(const statx_timestamp &t)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
-}
-
-// Reads one note file given its native path. The file must be a regular file
-// (a link is not followed: O_NOFOLLOW; a FIFO or device is never opened for
-// reading thanks to the lstat first, and O_NONBLOCK keeps a swapped-in FIFO
-// from blocking) and its bytes valid UTF-8.
-std::optional<Note> readNote(const QByteArray &nativePath, const QString &filename, const QHash<QString, QUuid> &ids,
-                             const FolderCase &names)
-{
-    struct stat before {};
-    if (::lstat(nativePath.constData(), &before) != 0 || !S_ISREG(before.st_mode))
-        return std::nullopt;
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct statx sx {};
-    const unsigned mask = STATX_TYPE | STATX_INO | STATX_MTIME | STATX_BTIME | STATX_SIZE;
-    if (::statx(fd, "", AT_EMPTY_PATH, mask, &sx) != 0 || !S_ISREG(sx.stx_mode) || sx.stx_ino != before.st_ino) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    // Read to the end, whatever the size said: the file may grow meanwhile.
-    QByteArray bytes;
-    bytes.resize(qsizetype(sx.stx_size) + 1);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    ::close(fd);
-    bytes.truncate(filled);
-
-    // Strict decoding: QString::fromUtf8 would silently replace bad bytes and
-    // a later save would then write the replacement characters back.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString content = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-
-    const QDateTime now = QDateTime::currentDateTime();
-    Note note;
-    note.filename = filename;
-    if (const auto it = ids.constFind(names.key(filename)); it != ids.constEnd())
-        note.id = *it;
-    else if (const std::optional<QUuid> fromName = NoteIndexEntry::parseUuid(FileStorageService::stem(filename)))
-        note.id = *fromName;
-    else
-        note.id = QUuid::createUuid();
-    note.content = std::move(content);
-    note.createdAt = (sx.stx_mask & STATX_BTIME) ? dateFrom(sx.stx_btime) : now;
-    note.modifiedAt = (sx.stx_mask & STATX_MTIME) ? dateFrom(sx.stx_mtime) : now;
-    return note;
 }
 
 // Whether both paths name the same directory entry's file (on a volume that
@@ -264,32 +198,24 @@ void FileStorageService::downloadPlaceholders()
         return;
     for (const Entry &entry : *entries) {
         if (entry.name.startsWith(u'.') && pathExtension(entry.name) == QStringLiteral("icloud"))
-            Desktop::current().startDownloadingPlaceholder(folder + u'/' + entry.name);
+            downloadPlaceholder(folder + u'/' + entry.name);
     }
+}
+
+void FileStorageService::downloadPlaceholder(const QString &path)
+{
+    Desktop::current().startDownloadingPlaceholder(path);
 }
 
 QList<Note> FileStorageService::loadNotes()
 {
-    const QString folder = notesDirectory();
-    const std::optional<QList<Entry>> entries = listEntries(folder);
-    if (!entries)
-        return {};
-    const FolderCase names = FolderCase::of(folder);
-    const QHash<QString, QUuid> ids = NoteIndexEntry::fileNameMap(readIndex(), names);
-    const QByteArray nativeFolder = QFile::encodeName(folder) + '/';
-    QList<Note> notes;
-    notes.reserve(entries->size());
-    for (const Entry &entry : *entries) {
-        if (NoteText::lowercased(pathExtension(entry.name)) != markdownExtension)
-            continue;
-        // A name that is not valid UTF-8 would not come back to the same
-        // bytes, so saving or trashing it would miss the file: leave it alone.
-        if (QFile::encodeName(entry.name) != entry.native)
-            continue;
-        if (std::optional<Note> note = readNote(nativeFolder + entry.native, entry.name, ids, names))
-            notes.append(std::move(*note));
-    }
-    return notes;
+    return FolderScanner::scan(notesDirectory(), m_indexFilePath).notes;
+}
+
+FolderScanner::Result FileStorageService::scanNotes(const FolderScanner::Records &known,
+                                                    const QSet<QByteArray> &untrusted)
+{
+    return FolderScanner::scan(notesDirectory(), m_indexFilePath, known, untrusted);
 }
 
 std::optional<QString> FileStorageService::save(const Note &note)
@@ -429,6 +355,12 @@ bool FileStorageService::writeIndex(const QList<Note> &notes)
     // could never be written and identifiers and order would not survive a
     // restart.
     QDir().mkpath(folderOf(m_indexFilePath));
+    {
+        // An index that already holds exactly this is left alone.
+        QFile current(m_indexFilePath);
+        if (current.open(QIODevice::ReadOnly) && current.size() == data.size() && current.readAll() == data)
+            return true;
+    }
     QSaveFile file(m_indexFilePath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -447,7 +379,10 @@ void FileStorageService::removeLegacyOrderFile()
 std::optional<Note> FileStorageService::readNoteFile(const QString &path, const QHash<QString, QUuid> &ids,
                                                     const FolderCase &names)
 {
-    return readNote(QFile::encodeName(path), QFileInfo(path).fileName(), ids, names);
+    if (std::optional<FolderScanner::Record> record =
+            FolderScanner::readNote(QFile::encodeName(path), QFileInfo(path).fileName(), ids, names))
+        return std::move(record->note);
+    return std::nullopt;
 }
 
 QString FileStorageService::makeDocumentsFolderURL()

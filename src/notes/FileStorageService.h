@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notes/FolderCase.h"
+#include "notes/FolderScanner.h"
 #include "notes/Note.h"
 #include "notes/NoteIndexEntry.h"
 
@@ -88,9 +89,15 @@ public:
     virtual bool hasMarkdownFiles(const QString &folder) const;
     // Asks the desktop to download every cloud placeholder (".x.icloud").
     virtual void downloadPlaceholders();
+    // Asks the desktop to download one cloud placeholder.
+    virtual void downloadPlaceholder(const QString &path);
 
     // Every readable note file of the notes folder, in listing order.
     virtual QList<Note> loadNotes();
+    // The same, with what was read of each file; files `known` from an
+    // earlier scan whose identity did not change are not read again.
+    virtual FolderScanner::Result scanNotes(const FolderScanner::Records &known = {},
+                                            const QSet<QByteArray> &untrusted = {});
     // Writes the note's content atomically; the error's description, or none
     // when written (or when the note has no file name).
     virtual std::optional<QString> save(const Note &note);

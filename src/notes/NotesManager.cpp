@@ -18,9 +18,11 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <mutex>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -31,9 +33,16 @@ QString joinPath(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
+bool sameCodeUnits(const QString &a, const QString &b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
 // Contents compare as Unicode text: canonically equivalent forms are equal.
 bool sameText(const QString &a, const QString &b)
 {
+    if (a.size() == b.size() && a.constData() == b.constData())
+        return true; // the same text, shared
     if (a == b)
         return true;
     if (a.isSimpleText() && b.isSimpleText())
@@ -65,10 +74,24 @@ std::optional<quint64> deviceOf(const QString &path)
 
 } // namespace
 
+// Hands a worker's scan back to the model, unless the model is gone.
+struct NotesManager::ScanChannel {
+    std::mutex mutex;
+    NotesManager *model = nullptr;
+};
+
+struct NotesManager::ScanOutcome {
+    FolderScanner::Result scan;
+    bool wouldChange = false;
+    quint64 epoch = 0;
+};
+
 NotesManager::NotesManager(FileStorageService &storage, QObject *parent)
     : QObject(parent)
     , m_storage(storage)
+    , m_scanChannel(std::make_shared<ScanChannel>())
 {
+    m_scanChannel->model = this;
     // Every wait is precise: a coarse timer may end up to 5% early.
     auto makeTimer = [this](int intervalMs) {
         auto *timer = new QTimer(this);
@@ -93,7 +116,7 @@ NotesManager::NotesManager(FileStorageService &storage, QObject *parent)
     connect(m_renameTimer, &QTimer::timeout, this, &NotesManager::renameDebounceFired);
 
     m_reconcileTimer = makeTimer(reconcileDelayMs);
-    connect(m_reconcileTimer, &QTimer::timeout, this, &NotesManager::reconcileWithDisk);
+    connect(m_reconcileTimer, &QTimer::timeout, this, &NotesManager::requestReconcile);
 
     loadInitialNotes();
     startObserving();
@@ -101,6 +124,11 @@ NotesManager::NotesManager(FileStorageService &storage, QObject *parent)
 
 NotesManager::~NotesManager()
 {
+    {
+        // A scan still under way finds nobody to hand its result to.
+        const std::lock_guard lock(m_scanChannel->mutex);
+        m_scanChannel->model = nullptr;
+    }
     // Nothing typed may be lost when the window's model goes away without
     // its host having flushed.
     flushBeforeQuit();
@@ -179,7 +207,7 @@ void NotesManager::startObserving()
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
-                reconcileWithDisk();
+                requestReconcile();
         });
     }
     // Edits still waiting for their debounce are written before the
@@ -238,7 +266,9 @@ void NotesManager::handleNotesFolderChanged(const QVariantMap &userInfo)
 
 void NotesManager::loadInitialNotes()
 {
-    m_notes = m_storage.loadNotes();
+    FolderScanner::Result scan = m_storage.scanNotes();
+    m_notes = std::move(scan.notes);
+    m_records = std::move(scan.records);
     for (const Note &note : std::as_const(m_notes))
         m_lastKnownOnDisk.insert(note.id, note.content);
     if (m_notes.isEmpty()) {
@@ -246,7 +276,7 @@ void NotesManager::loadInitialNotes()
         createNote();
         return;
     }
-    applySavedOrder();
+    applySavedOrder(scan.index);
     adoptReadableNames();
     writeIndex();
     m_currentNote = m_notes.first();
@@ -261,7 +291,10 @@ void NotesManager::adoptReadableNames()
     const qsizetype count = m_notes.size();
     bool renamedAny = false;
     for (qsizetype i = 0; i < count; ++i) {
+        const QString oldName = m_notes.at(i).filename;
         if (const std::optional<QString> name = m_storage.renameToReadableName(m_notes.at(i))) {
+            touchedFile(oldName);
+            touchedFile(*name);
             m_notes[i].filename = *name;
             renamedAny = true;
             writeIndex();
@@ -275,9 +308,16 @@ void NotesManager::adoptReadableNames()
     }
 }
 
-void NotesManager::applySavedOrder()
+void NotesManager::applySavedOrder(const std::optional<QList<NoteIndexEntry>> &index)
 {
-    const QList<QUuid> order = m_storage.loadOrder();
+    QList<QUuid> order;
+    if (index && !index->isEmpty()) {
+        order.reserve(index->size());
+        for (const NoteIndexEntry &entry : *index)
+            order.append(entry.id);
+    } else {
+        order = m_storage.loadOrder();
+    }
     QHash<QUuid, int> firstIndex;
     for (int i = 0; i < m_notes.size(); ++i)
         if (!firstIndex.contains(m_notes.at(i).id))
@@ -358,6 +398,7 @@ bool NotesManager::save(const Note &given)
             const QString text = known.value();
             expected = [text](const QByteArray &bytes) { return fileHolds(bytes, text); };
         }
+        touchedFile(note.filename);
         const NoteFileWriter::Outcome outcome = NoteFileWriter::write(path, note.content.toUtf8(), expected);
 
         switch (outcome.kind) {
@@ -431,9 +472,12 @@ void NotesManager::renameIfNeeded(const QUuid &id)
     const int i = indexOf(id);
     if (i < 0)
         return;
+    const QString oldName = m_notes.at(i).filename;
     const std::optional<QString> name = m_storage.renameToReadableName(m_notes.at(i));
     if (!name)
         return;
+    touchedFile(oldName);
+    touchedFile(*name);
     m_notes[i].filename = *name;
     emit notesChanged();
     if (m_currentNote && m_currentNote->id == id) {
@@ -525,6 +569,7 @@ void NotesManager::trashNote(const Note &given)
 {
     const Note note = given; // `given` may live in m_notes, which changes below
     const QString title = note.title();
+    touchedFile(note.filename);
     const FileStorageService::TrashOutcome outcome = m_storage.trash(note);
     switch (outcome.kind) {
     case FileStorageService::TrashOutcome::Kind::NoTrash: {
@@ -648,12 +693,16 @@ void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &rename
     if (m_currentNote)
         currentID = m_currentNote->id;
 
-    m_notes = m_storage.loadNotes();
+    FolderScanner::Result scan = m_storage.scanNotes();
+    ++m_epoch;
+    m_notes = std::move(scan.notes);
+    m_records = std::move(scan.records);
+    m_untrusted.clear();
     m_lastKnownOnDisk.clear();
     for (const Note &note : std::as_const(m_notes))
         if (!m_lastKnownOnDisk.contains(note.id))
             m_lastKnownOnDisk.insert(note.id, note.content);
-    applySavedOrder();
+    applySavedOrder(scan.index);
     writeIndex();
 
     if (!m_notes.isEmpty()) {
@@ -679,6 +728,13 @@ bool NotesManager::folderCanBeListed() const
     return true;
 }
 
+void NotesManager::touchedFile(const QString &filename)
+{
+    ++m_epoch;
+    if (!filename.isEmpty())
+        m_untrusted.insert(QFile::encodeName(filename));
+}
+
 void NotesManager::reconcileWithDisk()
 {
     if (!m_storage.folderState().isOk())
@@ -690,17 +746,108 @@ void NotesManager::reconcileWithDisk()
         scheduleReconcile();
         return;
     }
+    applyScan(m_storage.scanNotes(m_records, m_untrusted), std::nullopt);
+}
+
+void NotesManager::requestReconcile()
+{
+    if (!m_storage.folderState().isOk())
+        return;
+    if (m_scanRunning) {
+        m_scanAgain = true; // once the running scan is in
+        return;
+    }
+    m_scanRunning = true;
+    m_scanAgain = false;
+    // Everything the worker needs is copied here; the copies share their
+    // data with the model's until the model changes it.
+    const QString folder = m_storage.notesDirectory();
+    const QString indexPath = m_storage.indexFilePath();
+    const FolderScanner::Records records = m_records;
+    const QSet<QByteArray> untrusted = m_untrusted;
+    const QList<Note> notes = m_notes;
+    const QSet<QUuid> dirty = m_dirtyIDs;
+    const QHash<QUuid, QString> lastKnown = m_lastKnownOnDisk;
+    const quint64 epoch = m_epoch;
+    const std::shared_ptr<ScanChannel> channel = m_scanChannel;
+    QThreadPool::globalInstance()->start([=] {
+        auto outcome = std::make_shared<ScanOutcome>();
+        outcome->scan = FolderScanner::scan(folder, indexPath, records, untrusted);
+        outcome->wouldChange =
+            outcome->scan.listed
+            && mergeWouldChange(notes, dirty, lastKnown, outcome->scan.notes, FolderCase::of(folder));
+        outcome->epoch = epoch;
+        const std::lock_guard lock(channel->mutex);
+        if (NotesManager *model = channel->model) {
+            QMetaObject::invokeMethod(
+                model, [model, outcome] { model->scanFinished(outcome); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void NotesManager::scanFinished(const std::shared_ptr<ScanOutcome> &outcome)
+{
+    m_scanRunning = false;
+    if (outcome->epoch != m_epoch || m_reconciling) {
+        // The model changed files of the folder (or merged) since the scan
+        // began, so what the scan read may be older than the model's own
+        // writes: scan again rather than merge old contents.
+        requestReconcile();
+        return;
+    }
+    if (m_storage.folderState().isOk())
+        applyScan(std::move(outcome->scan), outcome->wouldChange);
+    if (m_scanAgain)
+        requestReconcile();
+}
+
+bool NotesManager::mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> &dirty,
+                                    const QHash<QUuid, QString> &lastKnown, const QList<Note> &disk,
+                                    const FolderCase &names)
+{
+    // The decisions of mergeDisk(), without acting on them.
+    QHash<QString, qsizetype> byName;
+    byName.reserve(disk.size());
+    for (qsizetype i = disk.size() - 1; i >= 0; --i) // backwards, so the first of equal names wins
+        byName.insert(names.key(disk.at(i).filename), i);
+    QSet<QString> listed;
+    listed.reserve(notes.size());
+    for (const Note &note : notes) {
+        QString key = names.key(note.filename);
+        const auto found = byName.constFind(key);
+        listed.insert(std::move(key));
+        if (found == byName.cend()) {
+            if (!dirty.contains(note.id))
+                return true; // its file is gone
+            continue;
+        }
+        const Note &diskNote = disk.at(found.value());
+        if (note.filename != diskNote.filename)
+            return true;
+        if (sameText(diskNote.content, note.content))
+            continue;
+        const auto known = lastKnown.constFind(note.id);
+        if (known == lastKnown.cend() || !sameCodeUnits(known.value(), diskNote.content))
+            return true;
+    }
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        if (!listed.contains(it.key()))
+            return true; // a new file
+    return false;
+}
+
+void NotesManager::applyScan(FolderScanner::Result scan, std::optional<bool> wouldChange)
+{
     m_reconciling = true;
     const auto done = qScopeGuard([this] { m_reconciling = false; });
     // A folder that is gone, moved, unmounted or unreadable lists as empty;
     // taking that at face value would drop every clean note. Such a pass
     // changes nothing.
-    if (!folderCanBeListed())
+    if (!scan.listed || !folderCanBeListed())
         return;
-    m_storage.downloadPlaceholders();
-    const QList<Note> disk = m_storage.loadNotes();
-    if (!folderCanBeListed())
-        return; // went away while it was read
+    for (const QString &path : std::as_const(scan.placeholders))
+        m_storage.downloadPlaceholder(path);
+    const QList<Note> &disk = scan.notes;
     const std::optional<quint64> device = deviceOf(m_storage.notesDirectory());
     if (m_folderDevice && device != m_folderDevice) {
         // The path now leads to another file system: the drive was unmounted
@@ -712,7 +859,20 @@ void NotesManager::reconcileWithDisk()
     } else if (!isWatchingFolder()) {
         startFolderWatcher(); // the folder is back after it went away
     }
+    // What the scan saw is what the next one compares with; files written
+    // by the merge below are marked again as they are written.
+    m_records = std::move(scan.records);
+    m_untrusted.clear();
+    if (!wouldChange)
+        wouldChange = mergeWouldChange(m_notes, m_dirtyIDs, m_lastKnownOnDisk, disk, m_storage.folderCase());
+    if (!*wouldChange)
+        return; // nothing differs: nothing is written, the selection stays
+    ++m_epoch;
+    mergeDisk(disk);
+}
 
+void NotesManager::mergeDisk(const QList<Note> &disk)
+{
     // Files and notes are matched by name the way the folder tells names
     // apart: exactly, or lower-cased on a folder that ignores letter case.
     const FolderCase names = m_storage.folderCase();
@@ -760,7 +920,7 @@ void NotesManager::reconcileWithDisk()
         if (sameText(diskNote.content, note.content))
             continue;
         const auto known = m_lastKnownOnDisk.constFind(note.id);
-        if (known != m_lastKnownOnDisk.cend() && known.value() == diskNote.content)
+        if (known != m_lastKnownOnDisk.cend() && sameCodeUnits(known.value(), diskNote.content))
             continue; // the file holds what the model last saw; the newer text waits for its save
         if (!m_dirtyIDs.contains(note.id)) {
             m_lastKnownOnDisk.insert(note.id, diskNote.content);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notes/FileStorageService.h"
+#include "notes/FolderScanner.h"
 #include "notes/Note.h"
 #include "platform/NotificationCenter.h"
 
@@ -74,9 +75,16 @@ public:
     // Reloads from the storage service's (new) folder; `renamed` maps old file
     // names to the names the files got there.
     void reloadAfterFolderChange(const QHash<QString, QString> &renamed);
-    // Merges the folder's current state into the list. A folder that cannot
-    // be listed changes nothing.
+    // Merges the folder's current state into the list, at once. A folder
+    // that cannot be listed changes nothing. Only files whose identity
+    // changed since the model last read them are read.
     void reconcileWithDisk();
+    // The same pass with the folder scanned and compared on a worker thread;
+    // the merge, when the folder differs from the list, runs on this thread
+    // when the scan is done. Folder events and activation use this one.
+    void requestReconcile();
+    // Whether a scan on the worker thread is under way.
+    bool isScanning() const { return m_scanRunning; }
 
     // What the last writes before the application quits did with the notes
     // that could not be written to the notes folder.
@@ -125,7 +133,22 @@ private:
     // Writes one note's file; false when it was not written as it stands.
     bool save(const Note &note);
     void renameIfNeeded(const QUuid &id);
-    void applySavedOrder();
+    // `index`: the index as the load read it, when it did.
+    void applySavedOrder(const std::optional<QList<NoteIndexEntry>> &index = std::nullopt);
+
+    struct ScanChannel;
+    struct ScanOutcome;
+    // Whether merging `disk` into `notes` would change anything at all.
+    static bool mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> &dirty,
+                                 const QHash<QUuid, QString> &lastKnown, const QList<Note> &disk,
+                                 const FolderCase &names);
+    void scanFinished(const std::shared_ptr<ScanOutcome> &outcome);
+    // The merge proper, given a scan of the folder.
+    void applyScan(FolderScanner::Result scan, std::optional<bool> wouldChange);
+    void mergeDisk(const QList<Note> &disk);
+    // Records that the model wrote, renamed or removed a file of the folder:
+    // a scan begun before is out of date, and the file is read again.
+    void touchedFile(const QString &filename);
 
     // Another program changed the file of note `id` while the model held
     // newer text: the model's text goes to a conflict copy right above the
@@ -172,4 +195,15 @@ private:
     };
     QHash<QUuid, KeptCopy> m_keptCopies;
     bool m_reconciling = false;
+
+    // What the last scan saw of each note file, and the files the model
+    // itself changed since (read again by the next scan).
+    FolderScanner::Records m_records;
+    QSet<QByteArray> m_untrusted;
+    // Counts the model's own file changes and merges; a scan that began at
+    // another count is out of date.
+    quint64 m_epoch = 0;
+    bool m_scanRunning = false;
+    bool m_scanAgain = false;
+    std::shared_ptr<ScanChannel> m_scanChannel;
 };

@@ -381,6 +381,9 @@ private slots:
         const std::optional<Note> read = FileStorageService::readNoteFile(f.inNotes("dated.md"), {});
         QVERIFY(read);
         QCOMPARE(read->modifiedAt, mtime);
+        // Instants in UTC: nothing per note depends on the local time zone.
+        QCOMPARE(read->modifiedAt.timeSpec(), Qt::UTC);
+        QCOMPARE(read->createdAt.timeSpec(), Qt::UTC);
         const QDateTime birth = QFileInfo(f.inNotes("dated.md")).birthTime();
         if (birth.isValid())
             QCOMPARE(read->createdAt.toSecsSinceEpoch(), birth.toSecsSinceEpoch());
@@ -603,6 +606,23 @@ private slots:
         const QJsonDocument empty = QJsonDocument::fromJson(readBytes(f.service->indexFilePath()));
         QVERIFY(empty.isArray());
         QVERIFY(empty.array().isEmpty());
+    }
+
+    void writeIndexLeavesAnUnchangedIndexAlone()
+    {
+        Fixture f;
+        const QList<Note> notes{note("b.md", "", idB), note("a.md", "", idA)};
+        QVERIFY(f.service->writeIndex(notes));
+        struct stat first {};
+        QCOMPARE(::stat(QFile::encodeName(f.service->indexFilePath()).constData(), &first), 0);
+
+        QVERIFY(f.service->writeIndex(notes)); // the same entries: the file is not replaced
+        struct stat same {};
+        QCOMPARE(::stat(QFile::encodeName(f.service->indexFilePath()).constData(), &same), 0);
+        QCOMPARE(same.st_ino, first.st_ino);
+
+        QVERIFY(f.service->writeIndex({notes.at(1), notes.at(0)})); // another order is written
+        QCOMPARE(f.service->loadOrder(), QList<QUuid>({idA, idB}));
     }
 
     void writeIndexCreatesItsFolder()

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <sys/mount.h>
@@ -105,6 +107,8 @@ private slots:
     void unlistableFolderIsNeverTakenAsEmpty();
     void unmountedDriveIsNeverTakenAsEmpty();
     void quittingWritesPendingEdits();
+    void saveWhileAScanRunsIsNotUndone();
+    void changeBetweenLoadAndFirstPassIsMerged();
 };
 
 void TestNotesReconcile::outsideWritesReachACleanNote_data()
@@ -260,8 +264,11 @@ void TestNotesReconcile::activationMergesAtOnce()
     f.write("a.md", "a");
     NotesManager m(*f.storage);
     writeInPlace(f.path("a.md"), "changed while away");
-    becomeActive(); // runs a pass at once, before any folder event is handled
-    QCOMPARE(m.currentNote()->content, QStringLiteral("changed while away"));
+    // Activation starts a pass at once: it is merged well before the pass
+    // that the folder event asks for, 0.4 s later.
+    becomeActive();
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content, QStringLiteral("changed while away"),
+                              NotesManager::reconcileDelayMs - 100);
 }
 
 void TestNotesReconcile::activationDoesNothingWhileFolderIsMissing()
@@ -500,6 +507,43 @@ void TestNotesReconcile::quittingWritesPendingEdits()
     QCOMPARE(f.read("a.md"), QByteArray("a, last words"));
     QCOMPARE(f.read("b.md"), QByteArray("b, last words"));
     QVERIFY(m.dirtyIDs().isEmpty());
+}
+
+void TestNotesReconcile::saveWhileAScanRunsIsNotUndone()
+{
+    NotesFixture f;
+    f.write("a.md", "a", 100);
+    f.write("b.md", "b", 200);
+    NotesManager m(*f.storage);
+    QCOMPARE(m.currentNote()->filename, QStringLiteral("a.md"));
+    // The scan reads the folder before the save below (and finds an outside
+    // change to merge); its result comes in only afterwards.
+    writeInPlace(f.path("b.md"), "b, outside");
+    m.requestReconcile();
+    QVERIFY(m.isScanning());
+    QThreadPool::globalInstance()->waitForDone();
+    m.updateContent("a, saved while the folder was scanned");
+    m.flushPendingSaves();
+    QCOMPARE(f.read("a.md"), QByteArray("a, saved while the folder was scanned"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m.isScanning(), 2000);
+    QCOMPARE(m.currentNote()->content, QStringLiteral("a, saved while the folder was scanned"));
+    QCOMPARE(m.notes().size(), 2);
+    QCOMPARE(f.files(), (QStringList{"a.md", "b.md"}));
+    QCOMPARE(f.read("a.md"), QByteArray("a, saved while the folder was scanned"));
+    QCOMPARE(noteNamed(m, "b.md")->content, QStringLiteral("b, outside"));
+}
+
+void TestNotesReconcile::changeBetweenLoadAndFirstPassIsMerged()
+{
+    // The file is written long before the load, so what the load read is
+    // trusted; a change right after the load still differs in identity.
+    NotesFixture f;
+    f.write("a.md", "old text", 100);
+    QThread::msleep(2200);
+    NotesManager m(*f.storage);
+    writeInPlace(f.path("a.md"), "new text"); // same size, same second
+    m.reconcileWithDisk();
+    QCOMPARE(m.currentNote()->content, QStringLiteral("new text"));
 }
 
 QTEST_MAIN(TestNotesReconcile)

@@ -1,0 +1,217 @@
+#include "notes/FolderScanner.h"
+
+#include "notes/FileStorageService.h"
+#include "notes/NoteText.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A change time this close to the moment it was taken may still be the
+// time of a write that comes after it in the same clock tick (or within the
+// two-second resolution of some file systems).
+constexpr qint64 trustMarginNs = 2'000'000'000;
+
+constexpr unsigned statxMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+
+qint64 nanoseconds(const statx_timestamp &t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FolderScanner::Stamp stampOf(const struct statx &sx)
+{
+    FolderScanner::Stamp stamp;
+    stamp.device = (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    stamp.inode = sx.stx_ino;
+    stamp.size = qint64(sx.stx_size);
+    stamp.modifiedNs = nanoseconds(sx.stx_mtime);
+    stamp.changedNs = nanoseconds(sx.stx_ctime);
+    return stamp;
+}
+
+qint64 nowNs()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+QDateTime dateFrom(const statx_timestamp &t)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
+}
+
+void setDates(Note &note, const struct statx &sx)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    note.createdAt = (sx.stx_mask & STATX_BTIME) ? dateFrom(sx.stx_btime) : now;
+    note.modifiedAt = (sx.stx_mask & STATX_MTIME) ? dateFrom(sx.stx_mtime) : now;
+}
+
+bool isMarkdownName(const QByteArray &native)
+{
+    // The extension is what follows the last dot, unless that dot comes first.
+    const qsizetype dot = native.lastIndexOf('.');
+    if (dot <= 0 || native.size() - dot != 3)
+        return false;
+    return (native[dot + 1] | 0x20) == 'm' && (native[dot + 2] | 0x20) == 'd';
+}
+
+} // namespace
+
+std::optional<FolderScanner::Record> FolderScanner::readNote(const QByteArray &nativePath, const QString &filename,
+                                                             const QHash<QString, QUuid> &ids,
+                                                             const FolderCase &names)
+{
+    // A link is not followed (O_NOFOLLOW); a FIFO or device is never opened
+    // for reading thanks to the lstat first, and O_NONBLOCK keeps a
+    // swapped-in FIFO from blocking.
+    struct stat before {};
+    if (::lstat(nativePath.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return std::nullopt;
+    const qint64 startNs = nowNs();
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, statxMask, &sx) != 0 || !S_ISREG(sx.stx_mode) || sx.stx_ino != before.st_ino) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Read to the end, whatever the size said: the file may grow meanwhile.
+    QByteArray bytes;
+    bytes.resize(qsizetype(sx.stx_size) + 1);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    struct statx after {};
+    const bool steady = ::statx(fd, "", AT_EMPTY_PATH, statxMask, &after) == 0 && stampOf(after) == stampOf(sx);
+    ::close(fd);
+    bytes.truncate(filled);
+
+    // Strict decoding: QString::fromUtf8 would silently replace bad bytes and
+    // a later save would then write the replacement characters back.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString content = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+
+    Record record;
+    record.stamp = stampOf(sx);
+    // Trusted only when the file did not change while it was read and its
+    // last change lies clearly before the read began.
+    record.trusted = steady && record.stamp.changedNs < startNs - trustMarginNs;
+    Note &note = record.note;
+    note.filename = filename;
+    if (const auto it = ids.constFind(names.key(filename)); it != ids.constEnd())
+        note.id = *it;
+    else if (const std::optional<QUuid> fromName = NoteIndexEntry::parseUuid(FileStorageService::stem(filename)))
+        note.id = *fromName;
+    else
+        note.id = QUuid::createUuid();
+    note.content = std::move(content);
+    setDates(note, sx);
+    return record;
+}
+
+FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &indexPath, const Records &known,
+                                          const QSet<QByteArray> &untrusted)
+{
+    Result result;
+    if (folder.isEmpty())
+        return result;
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    DIR *dir = ::opendir(nativeFolder.constData());
+    if (!dir)
+        return result;
+    const int dirFd = ::dirfd(dir);
+
+    // Pass one: list, and keep the identity of every Markdown entry.
+    struct Entry {
+        QByteArray native;
+        struct statx sx;
+        bool stated;
+    };
+    QList<Entry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent *d = ::readdir(dir);
+        if (!d)
+            break;
+        const QByteArray native(d->d_name);
+        if (native.startsWith('.') && native.endsWith(".icloud") && native.lastIndexOf('.') > 0)
+            result.placeholders.append(folder + u'/' + QFile::decodeName(native));
+        if (!isMarkdownName(native))
+            continue;
+        Entry entry{native, {}, false};
+        entry.stated = ::statx(dirFd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, statxMask, &entry.sx) == 0;
+        entries.append(std::move(entry));
+    }
+    const bool failed = errno != 0;
+    ::closedir(dir);
+    if (failed) {
+        result.placeholders.clear();
+        return result;
+    }
+    result.listed = true;
+
+    // Pass two: reuse what is unchanged, read the rest.
+    std::optional<QHash<QString, QUuid>> ids;
+    std::optional<FolderCase> names;
+    result.notes.reserve(entries.size());
+    result.records.reserve(entries.size());
+    const QByteArray prefix = nativeFolder + '/';
+    for (const Entry &entry : std::as_const(entries)) {
+        if (entry.stated && S_ISREG(entry.sx.stx_mode) && !untrusted.contains(entry.native)) {
+            const auto it = known.constFind(entry.native);
+            if (it != known.cend() && it->trusted && it->stamp == stampOf(entry.sx)) {
+                Record record = *it;
+                setDates(record.note, entry.sx);
+                result.notes.append(record.note);
+                result.records.insert(entry.native, std::move(record));
+                continue;
+            }
+        }
+        const QString name = QFile::decodeName(entry.native);
+        // A name that is not valid UTF-8 would not come back to the same
+        // bytes, so saving or trashing it would miss the file: leave it alone.
+        if (QFile::encodeName(name) != entry.native)
+            continue;
+        if (!ids) {
+            QFile file(indexPath);
+            result.index = file.open(QIODevice::ReadOnly) ? NoteIndexEntry::decode(file.readAll())
+                                                          : QList<NoteIndexEntry>();
+            names = FolderCase::of(folder);
+            ids = NoteIndexEntry::fileNameMap(*result.index, *names);
+        }
+        std::optional<Record> record = readNote(prefix + entry.native, name, *ids, *names);
+        ++result.filesRead;
+        if (!record)
+            continue;
+        result.notes.append(record->note);
+        result.records.insert(entry.native, std::move(*record));
+    }
+    return result;
+}

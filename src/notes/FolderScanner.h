@@ -1,0 +1,79 @@
+#pragma once
+
+#include "notes/FolderCase.h"
+#include "notes/Note.h"
+#include "notes/NoteIndexEntry.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+// Lists the notes folder and reads its note files, reusing what an earlier
+// scan read for every file whose identity has not changed since.
+//
+// A file's identity is what the file system tells without opening it:
+// device, inode, size, modification time and change time, both to the
+// nanosecond. A file keeps its identity only while nobody writes, replaces
+// or renames it, so a file whose identity is unchanged still holds the text
+// that was read. Identities taken too close to the file's last change (the
+// change time may not have moved for a write in the same clock tick) are
+// not trusted, and such files are read again by the next scan.
+//
+// Reentrant and free of shared state: scans run on any thread, each on
+// values of its own.
+class FolderScanner
+{
+public:
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
+
+    // One note file as a scan saw it: its identity, whether that identity
+    // may be trusted by the next scan, and the note it gave.
+    struct Record {
+        Stamp stamp;
+        bool trusted = false;
+        Note note;
+    };
+    // Keyed by the file's name as the file system spells it.
+    using Records = QHash<QByteArray, Record>;
+
+    struct Result {
+        bool listed = false;  // false: the folder could not be listed
+        QList<Note> notes;    // every readable note file, in listing order
+        Records records;      // one per note of `notes`
+        // The index as read by this scan: read only when a file had to be
+        // read (its identifiers are needed then), and then kept for the
+        // caller so that the index is parsed once.
+        std::optional<QList<NoteIndexEntry>> index;
+        int filesRead = 0;    // files opened and decoded by this scan
+        // Paths of cloud placeholders (".name.icloud") not yet downloaded.
+        QStringList placeholders;
+    };
+
+    // Scans `folder`. A file whose native name is in `known` with a trusted,
+    // unchanged identity and is not in `untrusted` is not read: its earlier
+    // note is reused with dates taken afresh. Every other file is read as
+    // readNote() tells, with identifiers from the index at `indexPath`
+    // matched by the folder's way of comparing names.
+    static Result scan(const QString &folder, const QString &indexPath, const Records &known = {},
+                       const QSet<QByteArray> &untrusted = {});
+
+    // Reads one note file: only a regular file (not a link, a folder or
+    // anything else) holding valid UTF-8. Its identifier comes from `ids` by
+    // the file name's key in `names`, else from a stem that is a UUID text,
+    // else is new. Dates are UTC instants.
+    static std::optional<Record> readNote(const QByteArray &nativePath, const QString &filename,
+                                          const QHash<QString, QUuid> &ids, const FolderCase &names);
+};
