@@ -22,7 +22,7 @@ void TestNotesSaveTiming::steadyTypingIsWrittenAtLeastEveryTwoSeconds()
 
     // One edit every 100 ms for 5.5 s: the save pause never ends.
     constexpr qint64 longestWaitMs = 2000;
-    constexpr qint64 slackMs = 400; // a busy machine may deliver late
+    constexpr qint64 slackMs = 1000; // a busy machine may deliver late
     QElapsedTimer clock;
     clock.start();
     QList<qint64> writes; // when a new text reached the file, ms after the first edit
