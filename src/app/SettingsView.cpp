@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "platform/StandardPushButton.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -347,8 +348,8 @@ SettingsView::SettingsView(QWidget *parent)
     folderRow->addWidget(m_folder, 1);
     notes->addLayout(folderRow);
     auto *buttons = new QHBoxLayout;
-    m_showInFinder = new QPushButton(QStringLiteral("Show in Finder"), this);
-    m_change = new QPushButton(QStringLiteral("Change…"), this);
+    m_showInFinder = new StandardPushButton(QStringLiteral("Show in Finder"), this);
+    m_change = new StandardPushButton(QStringLiteral("Change…"), this);
     connect(m_showInFinder, &QPushButton::clicked, this, &SettingsView::showNotesFolderInFinder);
     connect(m_change, &QPushButton::clicked, this, [] { NotesFolderChange::changeNotesFolder(); });
     buttons->addWidget(m_showInFinder);

@@ -1,6 +1,7 @@
 #include "notes/LocateFolderView.h"
 
 #include "notes/NotesFolderChange.h"
+#include "platform/StandardPushButton.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -124,7 +125,7 @@ LocateFolderView::LocateFolderView(const QString &missing, FileStorageService &s
     row->setAlignment(Qt::AlignHCenter);
     m_locate = new QPushButton(QStringLiteral("Locate\u2026"), this);
     m_locate->setDefault(true);
-    m_useDefault = new QPushButton(QStringLiteral("Use the Default Folder"), this);
+    m_useDefault = new StandardPushButton(QStringLiteral("Use the Default Folder"), this);
     row->addWidget(m_locate);
     row->addWidget(m_useDefault);
     stack->addLayout(row);

@@ -345,6 +345,17 @@ private slots:
             QCOMPARE(view.intelligenceLabel()->text(), QStringLiteral("Suggestions need a Mac with Apple silicon."));
         }
     }
+
+    // The folder buttons leave room around their texts, however long.
+    void folderButtonsArePadded()
+    {
+        SettingsView view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        for (QPushButton *button : {view.showInFinderButton(), view.changeFolderButton()})
+            QVERIFY2(button->width() - button->fontMetrics().horizontalAdvance(button->text()) >= 24,
+                     qPrintable(button->text() + ": " + QString::number(button->width())));
+    }
 };
 
 QTEST_MAIN(TestSettingsView)

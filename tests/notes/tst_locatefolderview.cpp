@@ -54,6 +54,10 @@ void TestLocateFolderView::showsTheMissingFolderAndThreeActions()
     QVERIFY(view.locateButton()->geometry().bottom() < view.tryAgainButton()->geometry().top());
     QVERIFY(qAbs(heading->geometry().center().x() - view.width() / 2) <= 2);
     QVERIFY(qAbs(view.tryAgainButton()->geometry().center().x() - view.width() / 2) <= 2);
+    // The two buttons leave room around their texts.
+    for (QPushButton *button : {view.locateButton(), view.defaultFolderButton()})
+        QVERIFY2(button->width() - button->fontMetrics().horizontalAdvance(button->text()) >= 24,
+                 qPrintable(button->text()));
 
     // A look at it: VELLOMAR_SCREENSHOT names a PNG to write.
     const QString shot = qEnvironmentVariable("VELLOMAR_SCREENSHOT");
