@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -13,8 +14,13 @@ int DesktopDialogs::alert(const AlertRequest &request)
     case AlertRequest::Style::Informational: box.setIcon(QMessageBox::Information); break;
     case AlertRequest::Style::Critical: box.setIcon(QMessageBox::Critical); break;
     }
+    // Titles of notes and descriptions from files are text, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
+    // The box does not hand its text format on to the informative text.
+    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     QList<QAbstractButton *> buttons;
     const QStringList titles = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     // One button only has the reject role, and Escape chooses it: with two

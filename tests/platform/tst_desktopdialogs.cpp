@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +15,7 @@ class TestDesktopDialogs : public QObject
 private slots:
     void keysChooseTheirButtons_data();
     void keysChooseTheirButtons();
+    void textFromNotesIsShownAsItStands();
 };
 
 void TestDesktopDialogs::keysChooseTheirButtons_data()
@@ -83,6 +85,36 @@ void TestDesktopDialogs::keysChooseTheirButtons()
     keys.stop();
     QCOMPARE(answer, chosen);
     QCOMPARE(presses, 1);
+}
+
+// A note's title in an alert is text, never markup.
+void TestDesktopDialogs::textFromNotesIsShownAsItStands()
+{
+    AlertRequest request;
+    request.message = QStringLiteral("\u201C<b>Plans</b> & <i>more</i>\u201D could not be saved");
+    request.informativeText = QStringLiteral("\u2022 <u>Ideas</u>.md");
+    QStringList shown;
+    QTimer look;
+    look.setInterval(50);
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            if (!label->text().isEmpty() && label->pixmap().isNull())
+                shown.append(label->textFormat() == Qt::PlainText || (label->textFormat() == Qt::AutoText
+                                                                       && !Qt::mightBeRichText(label->text()))
+                                 ? label->text()
+                                 : QStringLiteral("<as markup>"));
+        box->done(0);
+    });
+    look.start();
+    DesktopDialogs().alert(request);
+    look.stop();
+    QStringList expected{request.message, request.informativeText};
+    expected.sort();
+    shown.sort();
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(TestDesktopDialogs)
