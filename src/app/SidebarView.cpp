@@ -543,7 +543,7 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     // The list.
     // The message stands where the list's content would begin (its top
     // padding), padded 20 more. The padding is the holder's layout margin: a
-    // label's own contents margins are reset once any style sheet is in use.
+    // label's own contents margins are dropped when it is first shown.
     m_noMatchHolder = new QWidget(this);
     auto *noMatchLayout = new QVBoxLayout(m_noMatchHolder);
     noMatchLayout->setContentsMargins(12, listTopPadding + 20, 12, 0);
