@@ -227,8 +227,17 @@ private slots:
         dialogs.answerAlert(0);
     }
 
+    void aSignalQuitsWithoutAsking_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
     void aSignalQuitsWithoutAsking()
     {
+        QFETCH(int, signal);
         ScriptedDialogs dialogs;
         RecordingDesktop desktop;
         TerminationSignals termination;
@@ -237,7 +246,7 @@ private slots:
         FolderFault broken(notesFolder(), FolderFault::Kind::Removed);
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("its text is in .*/Recovered/")));
-        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(0, [signal] { ::raise(signal); });
         QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(42); });
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(dialogs.shown.isEmpty());
