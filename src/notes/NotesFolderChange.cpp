@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -107,6 +108,10 @@ NotesFolderChange::CopyResult NotesFolderChange::copyNotes(const QString &from, 
     for (const QString &source : markdownFiles(from)) {
         const QString name = QFileInfo(source).fileName();
         const QString destination = freeFileName(name, to);
+        // The times before anything reads the file: the sidebar orders notes
+        // by them, so the copy takes them over.
+        struct stat times {};
+        const bool haveTimes = ::stat(QFile::encodeName(source).constData(), &times) == 0;
         if (const std::optional<QString> error = copyFile(source, destination)) {
             result.failures.append(name + QStringLiteral(": ") + *error);
             continue;
@@ -123,6 +128,10 @@ NotesFolderChange::CopyResult NotesFolderChange::copyNotes(const QString &from, 
         if (original.data != copy.data) {
             result.failures.append(name + QStringLiteral(": ") + QStringLiteral("The file couldn\u2019t be saved."));
             continue;
+        }
+        if (haveTimes) {
+            const struct timespec accessAndModification[2] = {times.st_atim, times.st_mtim};
+            ::utimensat(AT_FDCWD, QFile::encodeName(destination).constData(), accessAndModification, 0);
         }
         movedSources.append(source);
         const QString newName = QFileInfo(destination).fileName();

@@ -5,6 +5,8 @@
 #include "platform/Notifications.h"
 #include "platform/ScriptedDialogs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +49,7 @@ private slots:
     void failedFileLeavesEverythingAsItWas();
     void keepingNotesUsesTheChosenFolderAsItIs();
     void hiddenAndUpperCaseNotesMoveButFoldersAndLinksDoNot();
+    void movedNotesKeepTheirTimes();
 };
 
 void TestNotesFolderChange::nothingHappensWithoutANewFolder_data()
@@ -255,6 +258,36 @@ void TestNotesFolderChange::hiddenAndUpperCaseNotesMoveButFoldersAndLinksDoNot()
     QCOMPARE(result.renamed, (QHash<QString, QString>{{".hidden.md", ".hidden 2.md"}}));
     QCOMPARE(entries(target.path()), (QStringList{".hidden 2.md", ".hidden.md", "LOUD.MD"}));
     QCOMPARE(entries(f.folder()), (QStringList{"folder.md", "link.md", "plain.txt"}));
+}
+
+void TestNotesFolderChange::movedNotesKeepTheirTimes()
+{
+    // The sidebar orders notes by their files' modification times: a move
+    // must not make every note look edited just now.
+    NotesFixture f;
+    f.write("Old.md", "old");
+    f.write("Older.md", "older");
+    const struct timespec oldTimes[2] = {{1600000000, 123456789}, {1500000000, 987654321}}; // access, modification
+    const struct timespec olderTimes[2] = {{1400000000, 0}, {1300000000, 500}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(f.path("Old.md")).constData(), oldTimes, 0) == 0);
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(f.path("Older.md")).constData(), olderTimes, 0) == 0);
+
+    QTemporaryDir target;
+    writeFile(target.filePath("Old.md"), "taken");
+    const NotesFolderChange::CopyResult result = NotesFolderChange::copyNotes(f.folder(), target.path());
+    QVERIFY(result.failures.isEmpty());
+    const struct {
+        const char *name;
+        const struct timespec *times;
+    } expected[] = {{"Old 2.md", oldTimes}, {"Older.md", olderTimes}};
+    for (const auto &e : expected) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(target.filePath(e.name)).constData(), &st) == 0);
+        QCOMPARE(st.st_atim.tv_sec, e.times[0].tv_sec);
+        QCOMPARE(st.st_atim.tv_nsec, e.times[0].tv_nsec);
+        QCOMPARE(st.st_mtim.tv_sec, e.times[1].tv_sec);
+        QCOMPARE(st.st_mtim.tv_nsec, e.times[1].tv_nsec);
+    }
 }
 
 QTEST_MAIN(TestNotesFolderChange)
