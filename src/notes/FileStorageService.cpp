@@ -224,7 +224,7 @@ std::optional<QString> FileStorageService::save(const Note &note)
         return std::nullopt;
     QSaveFile file(filePath(note.filename));
     if (file.open(QIODevice::WriteOnly)) {
-        const QByteArray bytes = note.content.toUtf8();
+        const QByteArray bytes = note.fileBytes();
         if (file.write(bytes) == bytes.size() && file.commit())
             return std::nullopt;
     }

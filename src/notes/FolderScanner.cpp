@@ -131,7 +131,8 @@ std::optional<FolderScanner::Record> FolderScanner::readNote(const QByteArray &n
         note.id = *fromName;
     else
         note.id = QUuid::createUuid();
-    note.content = std::move(content);
+    note.content = std::move(content); // the decoder leaves out a leading byte-order mark
+    note.byteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
     setDates(note, sx);
     return record;
 }

@@ -23,8 +23,17 @@ QString Note::title() const
     return NoteText::leftCharacters(line, 50);
 }
 
+QByteArray Note::fileBytes() const
+{
+    QByteArray bytes = content.toUtf8();
+    if (byteOrderMark)
+        bytes.prepend("\xEF\xBB\xBF");
+    return bytes;
+}
+
 bool operator==(const Note &a, const Note &b)
 {
-    return a.id == b.id && a.createdAt == b.createdAt && a.modifiedAt == b.modifiedAt && sameText(a.filename, b.filename)
+    return a.id == b.id && a.byteOrderMark == b.byteOrderMark && a.createdAt == b.createdAt
+        && a.modifiedAt == b.modifiedAt && sameText(a.filename, b.filename)
         && sameText(a.content, b.content);
 }

@@ -7,8 +7,8 @@
 
 // One note: one Markdown file directly inside the notes folder.
 //
-// A plain value built by giving all five fields (aggregate initialisation, in
-// this order). An empty `filename` means the note has no file yet: nothing is
+// A plain value built by giving the five fields (aggregate initialisation, in
+// this order; the byte-order mark is off unless given). An empty `filename` means the note has no file yet: nothing is
 // written, moved or deleted for it. Dates are never stored anywhere else than
 // in the file's own attributes.
 struct Note {
@@ -17,15 +17,23 @@ struct Note {
     QDateTime createdAt;  // the file's birth time when read from disk, else now
     QDateTime modifiedAt; // the file's modification time when read, else the last edit
     QString filename;     // name with extension ("Untitled.md"), or empty
+    // Whether the file begins with a UTF-8 byte-order mark. The mark is not
+    // part of `content` (the title, the counts and the editor never show it);
+    // it is written back in front of the text, so a save keeps the file's bytes.
+    bool byteOrderMark = false;
+
+    // The bytes of the note's file: the mark, when there is one, and the text
+    // as UTF-8.
+    QByteArray fileBytes() const;
 
     // The display title: the first line without white space, "#" and spaces
     // at its ends, cut to 50 user-perceived characters; "Untitled" when
     // nothing is left.
     QString title() const;
 
-    // Equal when identifiers, both dates and both texts are equal; texts are
-    // compared as Unicode text, so canonically equivalent forms (composed or
-    // decomposed accents) count as equal.
+    // Equal when identifiers, both dates, both texts and the marks are equal;
+    // texts are compared as Unicode text, so canonically equivalent forms
+    // (composed or decomposed accents) count as equal.
     friend bool operator==(const Note &a, const Note &b);
     friend bool operator!=(const Note &a, const Note &b) { return !(a == b); }
 };

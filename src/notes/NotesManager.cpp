@@ -399,7 +399,7 @@ bool NotesManager::save(const Note &given)
             expected = [text](const QByteArray &bytes) { return fileHolds(bytes, text); };
         }
         touchedFile(note.filename);
-        const NoteFileWriter::Outcome outcome = NoteFileWriter::write(path, note.content.toUtf8(), expected);
+        const NoteFileWriter::Outcome outcome = NoteFileWriter::write(path, note.fileBytes(), expected);
 
         switch (outcome.kind) {
         case NoteFileWriter::Outcome::Kind::Written:
@@ -661,7 +661,7 @@ NotesManager::QuitFlush NotesManager::flushBeforeQuit()
             result.kept.append({note.title(), kept->path, false});
             continue;
         }
-        const RecoveryFolder::Outcome outcome = RecoveryFolder::write(note.filename, note.content.toUtf8());
+        const RecoveryFolder::Outcome outcome = RecoveryFolder::write(note.filename, note.fileBytes());
         if (outcome.written()) {
             m_keptCopies.insert(note.id, {note.content, outcome.path});
             result.kept.append({note.title(), outcome.path, true});
@@ -925,6 +925,7 @@ void NotesManager::mergeDisk(const QList<Note> &disk)
         if (!m_dirtyIDs.contains(note.id)) {
             m_lastKnownOnDisk.insert(note.id, diskNote.content);
             m_notes[i].content = diskNote.content;
+            m_notes[i].byteOrderMark = diskNote.byteOrderMark;
             m_notes[i].modifiedAt = diskNote.modifiedAt;
         } else {
             keepAsConflictCopy(note.id, diskNote);
@@ -988,6 +989,7 @@ void NotesManager::keepAsConflictCopy(QUuid id, const std::optional<Note> &diskN
     if (diskNote) {
         m_lastKnownOnDisk.insert(id, diskNote->content);
         m_notes[i].content = diskNote->content;
+        m_notes[i].byteOrderMark = diskNote->byteOrderMark;
         m_notes[i].modifiedAt = diskNote->modifiedAt;
     }
     m_dirtyIDs.remove(id);

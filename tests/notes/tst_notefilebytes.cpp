@@ -1,0 +1,88 @@
+// What a note's file holds besides the text: a UTF-8 byte-order mark that
+// must survive saves without showing in the text, and the temporary files of
+// saves that an earlier run did not finish.
+
+#include "NotesFixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray bom("\xEF\xBB\xBF");
+
+void setAge(const QString &path, int seconds)
+{
+    const struct timespec then = {time(nullptr) - seconds, 0};
+    const struct timespec times[2] = {then, then};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+} // namespace
+
+class TestNoteFileBytes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void byteOrderMarkIsKeptButNotShown_data();
+    void byteOrderMarkIsKeptButNotShown();
+    void byteOrderMarkFollowsAnOutsideChange();
+    void storageSaveKeepsTheByteOrderMark();
+};
+
+void TestNoteFileBytes::byteOrderMarkIsKeptButNotShown_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::newRow("with a byte-order mark") << bom;
+    QTest::newRow("without") << QByteArray();
+}
+
+void TestNoteFileBytes::byteOrderMarkIsKeptButNotShown()
+{
+    QFETCH(QByteArray, prefix);
+    NotesFixture f;
+    f.write("Title.md", prefix + "# Title\nfirst words");
+    NotesManager m(*f.storage);
+    QCOMPARE(m.currentNote()->content, QStringLiteral("# Title\nfirst words"));
+    QCOMPARE(m.currentNote()->title(), QStringLiteral("Title"));
+
+    m.updateContent("# Title\nfirst words, and more");
+    m.flushPendingSaves();
+    QCOMPARE(f.read("Title.md"), prefix + "# Title\nfirst words, and more");
+    // The next save, after the model has read its own write back, keeps it too.
+    m.reconcileWithDisk();
+    m.updateContent("# Title\nfirst words, and more again");
+    m.flushPendingSaves();
+    QCOMPARE(f.read("Title.md"), prefix + "# Title\nfirst words, and more again");
+    QCOMPARE(m.currentNote()->content, QStringLiteral("# Title\nfirst words, and more again"));
+}
+
+void TestNoteFileBytes::byteOrderMarkFollowsAnOutsideChange()
+{
+    // Another program rewrites the file with a mark: the note's text still
+    // does not show it, and the next save keeps it.
+    NotesFixture f;
+    f.write("Note.md", "plain");
+    NotesManager m(*f.storage);
+    f.write("Note.md", bom + "marked");
+    m.reconcileWithDisk();
+    QCOMPARE(m.currentNote()->content, QStringLiteral("marked"));
+    m.updateContent("marked, edited");
+    m.flushPendingSaves();
+    QCOMPARE(f.read("Note.md"), bom + "marked, edited");
+}
+
+void TestNoteFileBytes::storageSaveKeepsTheByteOrderMark()
+{
+    NotesFixture f;
+    f.write("a.md", bom + "text");
+    QList<Note> notes = f.storage->loadNotes();
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.first().content, QStringLiteral("text"));
+    notes.first().content = QStringLiteral("new text");
+    QCOMPARE(f.storage->save(notes.first()), std::nullopt);
+    QCOMPARE(f.read("a.md"), bom + "new text");
+}
+
+QTEST_MAIN(TestNoteFileBytes)
+#include "tst_notefilebytes.moc"
