@@ -46,22 +46,10 @@ QString Typeface::displayName(const QString &fontName)
 
 QFont Typeface::font(const QString &name, double pointSize)
 {
-    QFont font;
-    if (name == QLatin1String("New York")) {
-        font = QFont(QStringLiteral("serif"));
-        font.setStyleHint(QFont::Serif);
-        font.setWeight(QFont::Normal);
-    } else if (name == QLatin1String("SF Pro")) {
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    } else if (name == QLatin1String("SF Mono")) {
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    } else {
-        font = QFont(name);
-    }
-    // The design's points are logical pixels on screen.
-    if (pointSize > 0)
-        font = withLogicalPixelSize(font, pointSize);
-    return font;
+    // The editor's own resolver, so that the preview and the rows show the
+    // face the editor will use, also for a name no installed font has. The
+    // design's points are logical pixels on screen.
+    return resolveFont(name, pointSize, false, FontUnit::LogicalPixels);
 }
 
 QList<Typeface> Typeface::withCurrent(const QString &currentFontName, const QString &insertedTag)

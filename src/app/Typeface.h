@@ -24,10 +24,10 @@ struct Typeface {
     // The suggested entry's display for a font name (exact match), else the
     // name itself.
     static QString displayName(const QString &fontName);
-    // The font the picker previews a name with: "New York", "SF Pro" and
-    // "SF Mono" stand for the desktop's serif, general and fixed fonts; any
-    // other name is asked for as that family, with no further fallback of
-    // our own.
+    // The font the picker previews a name with: the same face the editor
+    // resolves the name to ("New York", "SF Pro" and "SF Mono" the desktop's
+    // serif, general and fixed fonts; another name that family when it is
+    // installed, else the general font), regular weight.
     static QFont font(const QString &name, double pointSize);
 
     // suggested() when currentFontName is one of the five; otherwise the

@@ -1,6 +1,7 @@
 #include "app/DisplayNumber.h"
 #include "app/SidebarSort.h"
 #include "app/Typeface.h"
+#include "editor/FontResolver.h"
 #include "platform/LocalizedText.h"
 
 #include <QFontDatabase>
@@ -107,6 +108,29 @@ private slots:
         QCOMPARE(QFontInfo(Typeface::font("Inter", 16)).pixelSize(), 16);
         QCOMPARE(QFontInfo(Typeface::font("New York", 18)).pixelSize(), 18);
         QCOMPARE(Typeface::font("New York", 18).styleHint(), QFont::Serif);
+    }
+
+    void previewFaceIsTheEditorsFace_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &name : five)
+            QTest::newRow(qPrintable(name)) << name;
+        QTest::newRow("installed family") << QStringLiteral("DejaVu Serif");
+        QTest::newRow("no such font") << QStringLiteral("Nonexistent Grotesk");
+        QTest::newRow("New York in lower case") << QStringLiteral("new york");
+    }
+
+    void previewFaceIsTheEditorsFace()
+    {
+        // Whatever stands in for a name that is not installed, the picker
+        // shows the face the editor will write in.
+        QFETCH(QString, name);
+        const QFontInfo picker(Typeface::font(name, 18));
+        const QFontInfo editor(resolveFont(name, 18, false, FontUnit::LogicalPixels)); // as the editor asks
+        QCOMPARE(picker.family(), editor.family());
+        QCOMPARE(picker.styleName(), editor.styleName());
+        QCOMPARE(picker.fixedPitch(), editor.fixedPitch());
+        QCOMPARE(picker.pixelSize(), editor.pixelSize());
     }
 
     void wholeNumbers_data()
