@@ -37,18 +37,26 @@ public:
         m_picker = new TypefacePicker(this);
         layout->addWidget(m_picker);
         connect(m_picker, &TypefacePicker::dismissRequested, this, &QWidget::close);
-        // Shrinks or grows with the panel, its bottom edge (by the button) kept.
-        connect(m_picker, &TypefacePicker::heightChanged, this, [this] {
-            QTimer::singleShot(0, this, [this] {
-                const int bottom = geometry().bottom();
-                adjustSize();
-                move(x(), bottom - height() + 1);
-            });
-        });
     }
     TypefacePicker *picker() const { return m_picker; }
 
+    // Above the button (global rectangle), its right edge on the button's,
+    // and always inside the screen's available area; kept so whenever the
+    // panel's size changes.
+    void placeAbove(const QRect &button)
+    {
+        m_button = button;
+        place();
+    }
+
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_button.isValid())
+            place();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -61,7 +69,22 @@ protected:
     }
 
 private:
+    void place()
+    {
+        QRect frame(QPoint(m_button.right() + 1 - width(), m_button.top() - height() - 6), size());
+        if (const QScreen *screen = QGuiApplication::screenAt(m_button.center())) {
+            const QRect area = screen->availableGeometry();
+            frame.moveRight(std::min(frame.right(), area.right()));
+            frame.moveLeft(std::max(frame.left(), area.left()));
+            frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+            frame.moveTop(std::max(frame.top(), area.top()));
+        }
+        if (frame.topLeft() != pos())
+            move(frame.topLeft());
+    }
+
     TypefacePicker *m_picker;
+    QRect m_button;
 };
 } // namespace
 
@@ -211,15 +234,7 @@ void FooterView::setShowPicker(bool show)
     auto *popup = new PickerPopup(this);
     m_popup = popup;
     popup->adjustSize();
-    // Above the button, its right edge on the button's, kept on the screen.
-    const QPoint buttonTopRight = m_typefaceButton->mapToGlobal(QPoint(m_typefaceButton->width(), 0));
-    QPoint topLeft(buttonTopRight.x() - popup->width(), buttonTopRight.y() - popup->height() - 6);
-    if (const QScreen *screen = m_typefaceButton->screen()) {
-        const QRect area = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - popup->width())));
-        topLeft.setY(std::max(topLeft.y(), area.top()));
-    }
-    popup->move(topLeft);
+    popup->placeAbove(QRect(m_typefaceButton->mapToGlobal(QPoint(0, 0)), m_typefaceButton->size()));
     popup->show();
 }
 

@@ -218,13 +218,28 @@ TypefacePicker::TypefacePicker(QWidget *parent)
         if (index.data(KindRole).toInt() == RowKind)
             choose(index.data(FontNameRole).toString());
     });
-    column->addWidget(m_list);
-    m_noMatch = new QLabel(this);
-    m_noMatch->setAlignment(Qt::AlignCenter);
-    m_noMatch->setContentsMargins(0, 20, 0, 20);
+    // The list and the no-match text share one area of the list's fixed
+    // height, so the panel keeps its size whatever the search finds.
+    auto *listArea = new QWidget(this);
+    listArea->setFixedHeight(listHeight);
+    auto *listColumn = new QVBoxLayout(listArea);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    m_list->setParent(listArea);
+    listColumn->addWidget(m_list);
+    // The no-match text with 20 above and below; the padding lives in a
+    // layout, where a style or font change cannot drop it.
+    m_noMatchHolder = new QWidget(listArea);
+    auto *noMatchColumn = new QVBoxLayout(m_noMatchHolder);
+    noMatchColumn->setContentsMargins(0, 20, 0, 20);
+    m_noMatch = new QLabel(m_noMatchHolder);
+    m_noMatch->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_noMatch->setWordWrap(true);
-    m_noMatch->setVisible(false);
-    column->addWidget(m_noMatch);
+    noMatchColumn->addWidget(m_noMatch);
+    m_noMatchHolder->setVisible(false);
+    listColumn->addWidget(m_noMatchHolder);
+    listColumn->addStretch(1);
+    column->addWidget(listArea);
 
     // 5. Size row.
     auto *sizeCard = new Card(12, this);
@@ -332,12 +347,9 @@ void TypefacePicker::rebuildList()
     addSection(QStringLiteral("Suggested"), suggested);
     addSection(QStringLiteral("All typefaces"), all);
     const bool nothing = suggested.isEmpty() && all.isEmpty();
-    const bool changed = m_noMatch->isHidden() == nothing;
     m_list->setVisible(!nothing);
-    m_noMatch->setVisible(nothing);
+    m_noMatchHolder->setVisible(nothing);
     m_noMatch->setText(QStringLiteral("No typefaces match “%1”").arg(search()));
-    if (changed)
-        emit heightChanged();
 }
 
 void TypefacePicker::updatePreview()

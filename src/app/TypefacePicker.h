@@ -54,9 +54,6 @@ public:
 signals:
     // "Done" was pressed: the presenter closes the picker.
     void dismissRequested();
-    // The panel's height changed (the lists gave way to the no-match text
-    // or came back).
-    void heightChanged();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -74,6 +71,7 @@ private:
     QListView *m_list = nullptr;
     QStandardItemModel *m_model = nullptr;
     QLabel *m_noMatch = nullptr;
+    QWidget *m_noMatchHolder = nullptr;
     QSlider *m_slider = nullptr;
     QLabel *m_sizeLabel = nullptr;
     QToolButton *m_done = nullptr;

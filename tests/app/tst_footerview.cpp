@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QListView>
+#include <QScreen>
 #include <QTest>
 
 class TestFooterView : public QObject
@@ -125,6 +127,31 @@ private slots:
         QVERIFY(footer.showPicker());
         footer.picker()->doneButton()->click();
         QTRY_VERIFY(!footer.showPicker());
+    }
+
+    void pickerKeepsItsSizeAndStaysOnTheScreen()
+    {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect area = screen->availableGeometry();
+        FooterView footer;
+        footer.resize(700, 40);
+        footer.move(area.left() + 20, area.bottom() - 60);
+        footer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&footer));
+        footer.typefaceButton()->click();
+        QVERIFY(footer.showPicker());
+        QWidget *popup = footer.picker()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        const QRect opened = popup->geometry();
+        QVERIFY2(area.contains(opened), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(opened.x()).arg(opened.y())
+                                                       .arg(opened.width()).arg(opened.height())));
+
+        for (const QString &search : {QStringLiteral("zzqq"), QString(), QStringLiteral("mono"), QString()}) {
+            footer.picker()->setSearch(search);
+            QTest::qWait(50); // let any deferred resize run
+            QCOMPARE(popup->geometry(), opened);
+        }
+        QVERIFY(footer.picker()->list()->isVisibleTo(popup));
     }
 };
 

@@ -160,6 +160,38 @@ private slots:
         QCOMPARE(picker.list()->mapTo(&picker, QPoint(0, 0)).y(), listTop);
     }
 
+    void panelKeepsItsHeightWhateverTheSearch_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("no match") << QStringLiteral("zzqq");
+        QTest::newRow("one suggested") << QStringLiteral("SF Mo");
+        QTest::newRow("cleared") << QString();
+    }
+
+    void panelKeepsItsHeightWhateverTheSearch()
+    {
+        QFETCH(QString, search);
+        TypefacePicker picker;
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        picker.adjustSize();
+        const int height = picker.height();
+        const int listTop = picker.list()->mapTo(&picker, QPoint(0, 0)).y();
+        picker.setSearch("zzqq");
+        picker.setSearch(search);
+        QApplication::processEvents();
+        picker.adjustSize();
+        QCOMPARE(picker.height(), height);
+        if (picker.noMatchLabel()->isVisibleTo(&picker)) {
+            // The no-match text stands where the list stood, 20 under its top.
+            QLabel *text = picker.noMatchLabel();
+            QCOMPARE(text->mapTo(&picker, text->contentsRect().topLeft()).y(), listTop + 20);
+        } else {
+            QCOMPARE(picker.list()->height(), TypefacePicker::listHeight);
+            QCOMPARE(picker.list()->mapTo(&picker, QPoint(0, 0)).y(), listTop);
+        }
+    }
+
     void rowClickStoresTheNameAndKeepsTheSearch()
     {
         TypefacePicker picker;
