@@ -27,7 +27,8 @@ struct Typeface {
     // The font the picker previews a name with: the same face the editor
     // resolves the name to ("New York", "SF Pro" and "SF Mono" the desktop's
     // serif, general and fixed fonts; another name that family when it is
-    // installed, else the general font), regular weight.
+    // installed, else the general font), regular weight, its size in
+    // logical pixels.
     static QFont font(const QString &name, double pointSize);
 
     // suggested() when currentFontName is one of the five; otherwise the
