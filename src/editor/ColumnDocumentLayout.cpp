@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -221,7 +222,8 @@ bool ColumnDocumentLayout::paintReachesEndFrom(int index) const
     if (!m_drawing || index > m_validTops || index >= int(m_tops.size()))
         return false;
     // The paint under way repaints this paragraph and all below it in view.
-    const qreal top = contentTop() + m_tops[size_t(index)];
+    // (Of a paragraph that starts above the view, only what is in view.)
+    const qreal top = std::max(contentTop() + m_tops[size_t(index)], m_paintViewTop);
     const qreal bottom = m_paintViewTop + m_viewportHeight;
     if (top >= bottom)
         return true;
@@ -474,9 +476,25 @@ void ColumnDocumentLayout::draw(QPainter *painter, const PaintContext &context)
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, 1e9, 1e9);
     m_drawing = true;
     m_paintViewTop = -painter->worldTransform().dy();
+    // What this paint reaches: the clip it was given, within the region
+    // the window repaints (the engine's system clip, in device pixels).
     m_paintRegion = QRegion(clip.toAlignedRect());
     if (painter->hasClipping())
         m_paintRegion &= painter->clipRegion();
+    if (const QPaintEngine *engine = painter->paintEngine()) {
+        const QRegion system = engine->systemClip();
+        if (!system.isEmpty())
+            m_paintRegion &= painter->deviceTransform().inverted().map(system);
+    }
+    // Every paragraph in the clip is laid out before anything is drawn: the
+    // view's edges are drawn apart from its middle, and a paragraph laid
+    // out for the first time moves those below it.
+    for (int i = blockIndexAtY(clip.top() - contentTop()); i >= 0 && i < int(m_geometry.size()); ++i) {
+        ensureTops();
+        if (contentTop() + m_tops[size_t(i)] > clip.bottom())
+            break;
+        ensureLaidOut(document()->findBlockByNumber(i));
+    }
     drawFaded(painter, context, clip);
     m_drawing = false;
 }

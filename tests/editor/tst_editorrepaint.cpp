@@ -17,12 +17,12 @@ class PaintRecorder : public QObject
 {
 public:
     QRegion painted;
-    int paints = 0;
+    QList<QRegion> regions;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
             painted += static_cast<QPaintEvent *>(event)->region();
-            ++paints;
+            regions.append(static_cast<QPaintEvent *>(event)->region());
         }
         return QObject::eventFilter(watched, event);
     }
@@ -216,6 +216,39 @@ private slots:
             h.view->viewport()->repaint();
             settle();
             QCOMPARE(partial, shown(h));
+        }
+    }
+
+    void scrollingToNewParagraphsPaintsOnce()
+    {
+        // Paragraphs never drawn before carry an estimated height until the
+        // paint lays them out; the paint that does so covers all they move.
+        QString text;
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("Paragraph %1 of a long note, with words enough to wrap in the column now and "
+                                   "then when the numbers get long: %2\n")
+                        .arg(i)
+                        .arg(QString(i % 7, QLatin1Char('x')).repeated(i % 5 + 1));
+        EditorHarness h(text);
+        settle();
+        QScrollBar *bar = h.view->verticalScrollBar();
+        for (const int step : {1, 3, 2}) {
+            PaintRecorder recorder;
+            h.view->viewport()->installEventFilter(&recorder);
+            bar->setValue(bar->value() + step * h.view->viewport()->height());
+            settle();
+            h.view->viewport()->removeEventFilter(&recorder);
+            // (The scroll bar beside the text may repaint on its own.)
+            const qreal inset = h.view->columnLayout()->horizontalInset();
+            const QRect column(int(inset), 0, h.view->viewport()->width() - 2 * int(inset),
+                               h.view->viewport()->height());
+            const auto reachesText = [&](const QRegion &r) { return r.intersects(column); };
+            QCOMPARE(std::count_if(recorder.regions.begin(), recorder.regions.end(), reachesText), 1);
+            const QRect textArea(h.view->viewport()->mapTo(&h.window, column.topLeft()), column.size());
+            const QImage scrolled = shown(h).copy(textArea);
+            h.view->viewport()->repaint();
+            settle();
+            QCOMPARE(scrolled, shown(h).copy(textArea));
         }
     }
 
