@@ -58,15 +58,17 @@ void GlassPill::updateThemeButton()
 
 void GlassPill::paintEvent(QPaintEvent *)
 {
-    // A capsule of glass: a translucent fill of the window colour with a
-    // light rim, readable over the editor in both schemes.
+    // A capsule of frosted glass. Nothing blurs the editor's text behind
+    // it (a compositor's blur only reaches what lies behind the window), so
+    // the fill of the window colour is nearly opaque: the text shows only as
+    // a faint hint and never runs into the symbols. A light rim outlines it.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath capsule;
     capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
     QColor fill = palette().color(QPalette::Window);
-    fill.setAlphaF(0.82);
+    fill.setAlphaF(0.94);
     p.fillPath(capsule, fill);
     QColor rim = palette().color(QPalette::WindowText);
     rim.setAlphaF(0.12);

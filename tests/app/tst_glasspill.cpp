@@ -1,10 +1,26 @@
 #include "app/AIStatusIndicator.h"
 #include "app/GlassPill.h"
 #include "app/PressScaleButton.h"
+#include "app/VellomarApp.h"
 #include "notes/NotesFixture.h"
+#include "support/Pixels.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
+
+// A page of text as far as the pill can tell: the text colour above the
+// middle, the window colour below it.
+class Page : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, 0, width(), height() / 2), palette().color(QPalette::WindowText));
+        p.fillRect(QRect(0, height() / 2, width(), height() - height() / 2), palette().color(QPalette::Window));
+    }
+};
 
 class TestGlassPill : public QObject
 {
@@ -79,6 +95,42 @@ private slots:
         QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(1, 1)); // a corner, away from the strokes
         QTRY_COMPARE(button->currentScale(), 1.0);
         QVERIFY(Settings::shared().string(SettingsKeys::appearanceMode) != before);
+    }
+
+    void textBehindIsOnlyAHint_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    void textBehindIsOnlyAHint()
+    {
+        // Without a compositor's blur the pill's own fill has to hide the
+        // text it floats over: ink above the middle, paper below it.
+        QFETCH(QString, scheme);
+        QApplication::setPalette(scheme == "dark" ? VellomarApp::darkPalette() : VellomarApp::lightPalette());
+        Page page;
+        page.resize(200, 100);
+        auto *pill = new GlassPill(nullptr, &page);
+        pill->adjustSize();
+        pill->move(40, 50 - pill->height() / 2);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QImage shot = page.grab().toImage();
+        const QPalette palette = QApplication::palette();
+        const int ink = Pixels::luma(palette.color(QPalette::WindowText).rgb());
+        const int paper = Pixels::luma(palette.color(QPalette::Window).rgb());
+        // Between the two buttons, clear of both symbols.
+        const int x = pill->x() + pill->newNoteButton()->geometry().right() + 9;
+        const int overInk = Pixels::luma(shot.pixel(x, 50 - 10));
+        const int overPaper = Pixels::luma(shot.pixel(x, 50 + 10));
+        QVERIFY2(std::abs(overInk - overPaper) * 100 <= std::abs(ink - paper) * 8,
+                 qPrintable(QStringLiteral("%1 over ink, %2 over paper").arg(overInk).arg(overPaper)));
+        // The symbols still stand out of the glass.
+        const QRect symbol(pill->pos() + pill->themeButton()->pos(), pill->themeButton()->size());
+        QVERIFY(Pixels::inkContrast(shot, symbol) >= 80);
+        QApplication::setPalette(VellomarApp::lightPalette());
     }
 
     void indicatorShowsNothing()
