@@ -8,6 +8,7 @@
 #include "platform/SettingsKeys.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QListView>
 #include <QMenu>
 #include <QProcess>
@@ -15,12 +16,26 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 // Moves the real pointer to a point of a widget, and clicks there if asked.
 // (Not --sync: it waits forever when the pointer is already there.)
 bool xdotool(const QStringList &args)
 {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+// Runs action once condition holds, checking every 50 ms for at most 10 s;
+// it also runs inside the nested event loop of a menu or a drag.
+void whenTrue(QObject *context, std::function<bool()> condition, std::function<void()> action, int triesLeft = 200)
+{
+    QTimer::singleShot(50, context, [=] {
+        if (condition())
+            action();
+        else if (triesLeft > 0)
+            whenTrue(context, condition, action, triesLeft - 1);
+    });
 }
 
 bool pointer(QWidget *widget, QPoint at, bool click = false)
@@ -66,10 +81,8 @@ private slots:
         QVERIFY(pointer(button, button->rect().center()));
         QTRY_VERIFY(button->underMouse());
         bool chosen = false;
-        QTimer::singleShot(300, this, [&] {
-            QMenu *menu = sidebar.sortMenu();
-            if (!menu->isVisible())
-                return;
+        QMenu *menu = sidebar.sortMenu();
+        whenTrue(this, [menu] { return menu->isVisible(); }, [&] {
             chosen = pointer(menu, menu->actionGeometry(menu->actions().at(3)).center(), true);
         });
         QVERIFY(pointer(button, button->rect().center(), true));
@@ -104,8 +117,8 @@ private slots:
         auto centre = [&](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
         const QPoint alpha = centre(0), gamma = centre(2);
         bool dropped = false;
-        QTimer::singleShot(300, this, [&] {
-            // Inside the drag loop now.
+        // Once the drag has started, inside its loop: onto Gamma, and drop.
+        whenTrue(this, [list] { return list->findChild<QDrag *>() != nullptr; }, [&] {
             for (int step = 1; step <= 4; ++step)
                 pointer(list->viewport(), alpha + (gamma - alpha) * step / 4);
             QTest::qWait(200);
