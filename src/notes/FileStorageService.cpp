@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +24,31 @@
 namespace {
 
 const QString markdownExtension = QStringLiteral("md");
+
+// When this process started (set while the program loads): temporary files
+// last written before then belong to an earlier run.
+const struct timespec processStart = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+// Whether `name` is one of the temporary names this program gives: a fixed
+// prefix and the six letters or digits that mkstemp fills in.
+bool isTemporaryName(const QByteArray &name)
+{
+    for (const char *prefix : {".vellomar-save-", ".vellomar-case-probe-"}) {
+        const QByteArray p(prefix);
+        if (!name.startsWith(p) || name.size() != p.size() + 6)
+            continue;
+        bool random = true;
+        for (const char c : name.mid(p.size()))
+            random = random && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+        if (random)
+            return true;
+    }
+    return false;
+}
 
 QString cleanFolderPath(const QString &path)
 {
@@ -374,6 +400,27 @@ bool FileStorageService::writeIndex(const QList<Note> &notes)
 void FileStorageService::removeLegacyOrderFile()
 {
     QFile::remove(m_legacyOrderFilePath);
+}
+
+void FileStorageService::removeStaleSaveFiles()
+{
+    const QString folder = notesDirectory();
+    const std::optional<QList<Entry>> entries = listEntries(folder);
+    if (!entries)
+        return;
+    const QByteArray nativeFolder = QFile::encodeName(folder) + '/';
+    for (const Entry &entry : *entries) {
+        if (!isTemporaryName(entry.native))
+            continue;
+        const QByteArray path = nativeFolder + entry.native;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const bool before = st.st_mtim.tv_sec < processStart.tv_sec
+            || (st.st_mtim.tv_sec == processStart.tv_sec && st.st_mtim.tv_nsec < processStart.tv_nsec);
+        if (before)
+            ::unlink(path.constData());
+    }
 }
 
 std::optional<Note> FileStorageService::readNoteFile(const QString &path, const QHash<QString, QUuid> &ids,

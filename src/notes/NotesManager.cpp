@@ -266,6 +266,7 @@ void NotesManager::handleNotesFolderChanged(const QVariantMap &userInfo)
 
 void NotesManager::loadInitialNotes()
 {
+    m_storage.removeStaleSaveFiles();
     FolderScanner::Result scan = m_storage.scanNotes();
     m_notes = std::move(scan.notes);
     m_records = std::move(scan.records);
@@ -693,6 +694,7 @@ void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &rename
     if (m_currentNote)
         currentID = m_currentNote->id;
 
+    m_storage.removeStaleSaveFiles();
     FolderScanner::Result scan = m_storage.scanNotes();
     ++m_epoch;
     m_notes = std::move(scan.notes);

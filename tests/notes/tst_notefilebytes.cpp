@@ -28,6 +28,9 @@ private slots:
     void byteOrderMarkIsKeptButNotShown();
     void byteOrderMarkFollowsAnOutsideChange();
     void storageSaveKeepsTheByteOrderMark();
+    void staleSaveFilesAreRemovedOnLoad_data();
+    void staleSaveFilesAreRemovedOnLoad();
+    void staleSaveFilesAreRemovedAfterAFolderChange();
 };
 
 void TestNoteFileBytes::byteOrderMarkIsKeptButNotShown_data()
@@ -82,6 +85,58 @@ void TestNoteFileBytes::storageSaveKeepsTheByteOrderMark()
     notes.first().content = QStringLiteral("new text");
     QCOMPARE(f.storage->save(notes.first()), std::nullopt);
     QCOMPARE(f.read("a.md"), bom + "new text");
+}
+
+void TestNoteFileBytes::staleSaveFilesAreRemovedOnLoad_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("age"); // seconds before now; -1 for just now
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("interrupted save of an earlier run") << ".vellomar-save-Ab12Cd" << 3600 << false << true;
+    QTest::newRow("case probe of an earlier run") << ".vellomar-case-probe-Ab12Cd" << 3600 << false << true;
+    QTest::newRow("save of this run") << ".vellomar-save-Xy34Zw" << -1 << false << false;
+    QTest::newRow("a note named like one") << ".vellomar-save-Ab12Cd.md" << 3600 << false << false;
+    QTest::newRow("longer name") << ".vellomar-save-Ab12Cd7" << 3600 << false << false;
+    QTest::newRow("without the dot") << "vellomar-save-Ab12Cd" << 3600 << false << false;
+    QTest::newRow("another program's file") << ".other-save-Ab12Cd" << 3600 << false << false;
+    QTest::newRow("a folder") << ".vellomar-save-Qq11Qq" << 3600 << true << false;
+}
+
+void TestNoteFileBytes::staleSaveFilesAreRemovedOnLoad()
+{
+    QFETCH(QString, name);
+    QFETCH(int, age);
+    QFETCH(bool, folder);
+    QFETCH(bool, removed);
+    NotesFixture f;
+    f.write("Note.md", "note");
+    if (folder)
+        QVERIFY(QDir(f.folder()).mkdir(name));
+    else
+        f.write(name, "half of a note");
+    if (age >= 0)
+        setAge(f.path(name), age);
+    NotesManager m(*f.storage);
+    QCOMPARE(f.exists(name), !removed);
+    QCOMPARE(fileNames(m.notes()), QStringList{"Note.md"} + (name.endsWith(".md") ? QStringList{name} : QStringList{}));
+    QCOMPARE(f.read("Note.md"), QByteArray("note"));
+}
+
+void TestNoteFileBytes::staleSaveFilesAreRemovedAfterAFolderChange()
+{
+    NotesFixture f;
+    f.write("Note.md", "note");
+    NotesManager m(*f.storage);
+    QTemporaryDir other;
+    const QString stale = other.filePath(".vellomar-save-Ab12Cd");
+    QFile file(stale);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    setAge(stale, 600);
+    f.storage->setNotesFolder(other.path());
+    m.reloadAfterFolderChange({});
+    QVERIFY(!QFileInfo::exists(stale));
 }
 
 QTEST_MAIN(TestNoteFileBytes)
