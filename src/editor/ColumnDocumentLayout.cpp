@@ -219,7 +219,8 @@ void ColumnDocumentLayout::noteRepaintBelow(int index) const
 
 bool ColumnDocumentLayout::paintReachesEndFrom(int index) const
 {
-    if (!m_drawing || index > m_validTops || index >= int(m_tops.size()))
+    // (Without the view's height the paint's reach is not known.)
+    if (!m_drawing || m_viewportHeight <= 0 || index > m_validTops || index >= int(m_tops.size()))
         return false;
     // The paint under way repaints this paragraph and all below it in view.
     // (Of a paragraph that starts above the view, only what is in view.)

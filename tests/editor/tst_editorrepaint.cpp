@@ -5,6 +5,7 @@
 #include "EditorHarness.h"
 
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -250,6 +251,39 @@ private slots:
             settle();
             QCOMPARE(scrolled, shown(h).copy(textArea));
         }
+    }
+
+    void layoutWithoutAViewRepaintsWhatMoves()
+    {
+        // A layout drawn in part, by a caller that never told it the view's
+        // height: a paragraph laid out for the first time moves those below
+        // it, and they must be repainted.
+        QTextDocument doc;
+        auto *layout = new ColumnDocumentLayout(&doc);
+        doc.setDocumentLayout(layout);
+        doc.setPageSize(QSizeF(300, 100000));
+        QString text;
+        for (int i = 0; i < 30; ++i)
+            text += QStringLiteral("A paragraph that is long enough to wrap over several lines of a narrow "
+                                   "column, number %1\n")
+                        .arg(i);
+        doc.setPlainText(text);
+        QCoreApplication::processEvents();
+        QList<QRectF> updates;
+        connect(layout, &QAbstractTextDocumentLayout::update, this, [&](const QRectF &r) { updates.append(r); });
+        const QRectF firstBefore = QRectF(0, 0, 300, 40);
+        QImage image(300, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = firstBefore;
+        layout->draw(&painter, context);
+        painter.end();
+        QCoreApplication::processEvents();
+        const QRectF second = layout->blockBoundingRect(doc.findBlockByNumber(1));
+        QVERIFY(std::any_of(updates.begin(), updates.end(), [&](const QRectF &r) {
+            return r.top() <= second.top() && r.bottom() >= second.bottom() + 1000;
+        }));
     }
 
     void ghostTextShowsAndGoes_data()
