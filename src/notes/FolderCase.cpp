@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdlib>
@@ -123,19 +124,25 @@ bool FolderCase::probeIgnoresCase(const QString &folderPath)
     if (hasCaseFolding(folder))
         return true;
 
-    // An entry already there answers without writing anything.
+    // An entry already there answers without writing anything. Two entries
+    // whose names differ only in case settle it at once; otherwise the name
+    // is looked up under the other case.
     if (DIR *dir = ::opendir(folder.constData())) {
-        std::optional<bool> answer;
+        QSet<QByteArray> names;
         while (const dirent *d = ::readdir(dir)) {
-            if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
-                continue;
-            answer = variantIsSame(folder, QByteArray(d->d_name));
-            if (answer)
-                break;
+            if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+                names.insert(QByteArray(d->d_name));
         }
         ::closedir(dir);
-        if (answer)
-            return *answer;
+        for (const QByteArray &name : std::as_const(names)) {
+            const QByteArray flipped = otherCase(name);
+            if (flipped.isEmpty())
+                continue;
+            if (names.contains(flipped))
+                return false;
+            if (const std::optional<bool> answer = variantIsSame(folder, name))
+                return *answer;
+        }
     }
 
     // An empty folder (or one of names without letters): a hidden probe file

@@ -9,6 +9,8 @@
 #include "notes/NoteIndexEntry.h"
 #include "platform/RecordingDesktop.h"
 
+#include <unistd.h>
+
 #include <QGuiApplication>
 
 namespace {
@@ -73,6 +75,9 @@ void TestNotesCase::folderDecision_data()
     QTest::newRow("names without letters") << QStringList{"123.md", "4 5"};
     QTest::newRow("one note") << QStringList{"Todo.md"};
     QTest::newRow("two notes that differ in case") << QStringList{"Todo.md", "todo.md"};
+    // Two names of one file, differing in case: a hard link, not a folder
+    // that ignores case.
+    QTest::newRow("hard link under the other case") << QStringList{"note.md", "NOTE.MD=note.md"};
 }
 
 void TestNotesCase::folderDecision()
@@ -80,8 +85,16 @@ void TestNotesCase::folderDecision()
     // The test folders live on a Linux file system that tells case apart.
     QFETCH(QStringList, entries);
     QTemporaryDir dir;
-    for (const QString &name : entries) {
-        QFile file(dir.filePath(name));
+    for (const QString &entry : entries) {
+        // "name=target" makes a hard link to an entry made before.
+        const QStringList parts = entry.split(u'=');
+        if (parts.size() == 2) {
+            QVERIFY(::link(QFile::encodeName(dir.filePath(parts[1])).constData(),
+                           QFile::encodeName(dir.filePath(parts[0])).constData())
+                    == 0);
+            continue;
+        }
+        QFile file(dir.filePath(entry));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QVERIFY(!FolderCase::probeIgnoresCase(dir.path()));
