@@ -6,13 +6,27 @@ namespace {
 
 const QString sparkleNamespace = QStringLiteral("http://www.andymatuschak.org/xml-namespaces/sparkle");
 
+// The page the browser may be asked to open: an https address with a host,
+// nothing else.
 QUrl pageUrl(const QString &text)
 {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() > UpdateFeed::maximumLinkLength)
+        return {};
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty())
         return {};
     return url;
+}
+
+// At most `length` UTF-16 units, never ending inside a surrogate pair.
+QString cut(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
 }
 
 struct Part {
@@ -123,7 +137,7 @@ std::optional<QList<UpdateFeed::Release>> UpdateFeed::parse(const QByteArray &xm
                 else if (isSparkle && elementName == QLatin1String("version"))
                     bundleVersion = text;
                 else if (!isSparkle && elementName == QLatin1String("title"))
-                    current.title = text;
+                    current.title = cut(text, maximumTitleLength);
                 else if (!isSparkle && elementName == QLatin1String("link"))
                     current.downloadPage = pageUrl(text);
             }
@@ -133,7 +147,7 @@ std::optional<QList<UpdateFeed::Release>> UpdateFeed::parse(const QByteArray &xm
                 current.version = !shortVersion.trimmed().isEmpty() ? shortVersion.trimmed()
                                   : !bundleVersion.trimmed().isEmpty() ? bundleVersion.trimmed()
                                                                        : enclosureVersion.trimmed();
-                if (!current.version.isEmpty())
+                if (!current.version.isEmpty() && current.version.size() <= maximumVersionLength)
                     releases.append(current);
             } else {
                 --depthInItem;

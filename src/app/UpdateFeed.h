@@ -18,8 +18,14 @@ public:
     struct Release {
         QString version;
         QString title;
-        QUrl downloadPage; // http(s) only; empty when the feed gives none
+        QUrl downloadPage; // https only; empty when the feed gives none
     };
+
+    // What is taken from a feed. An item whose version is longer is no
+    // release; a longer title is cut; a longer link is no page.
+    static constexpr qsizetype maximumVersionLength = 64;
+    static constexpr qsizetype maximumTitleLength = 256;
+    static constexpr qsizetype maximumLinkLength = 2048;
 
     // The releases of the feed, in feed order, skipping items without a
     // version. Sets error (when given) and returns none on malformed XML or

@@ -6,6 +6,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
+
+#include <algorithm>
 
 Updater::Updater(const QUrl &feedUrl, const QString &currentVersion, QObject *parent)
     : QObject(parent), m_feedUrl(feedUrl), m_currentVersion(currentVersion)
@@ -55,29 +58,55 @@ void Updater::checkForUpdates()
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkRequest request(m_feedUrl);
-    request.setTransferTimeout(15000);
+    // A server that goes quiet is given up after 15 s; one that keeps
+    // trickling is given up at the deadline of the whole check.
+    request.setTransferTimeout(int(std::min(std::chrono::milliseconds(15000), m_deadline).count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Vellomar/%1").arg(m_currentVersion));
     setCanCheck(false); // one check at a time
+    m_abortReason.clear();
     m_reply = m_network->get(request);
     QNetworkReply *reply = m_reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > maximumFeedBytes)
-            reply->abort();
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (received > maximumFeedBytes || total > maximumFeedBytes)
+            abortCheck(reply, QStringLiteral("The update feed is too large."));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    if (!m_deadlineTimer) {
+        m_deadlineTimer = new QTimer(this);
+        m_deadlineTimer->setSingleShot(true);
+    }
+    m_deadlineTimer->disconnect();
+    connect(m_deadlineTimer, &QTimer::timeout, reply,
+            [this, reply] { abortCheck(reply, QStringLiteral("The update server did not answer in time.")); });
+    m_deadlineTimer->start(m_deadline);
+}
+
+void Updater::abortCheck(QNetworkReply *reply, const QString &reason)
+{
+    if (reply->isFinished())
+        return;
+    m_abortReason = reason;
+    reply->abort();
 }
 
 void Updater::finish(QNetworkReply *reply)
 {
     reply->deleteLater();
+    if (m_deadlineTimer)
+        m_deadlineTimer->stop();
     Result result;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->bytesAvailable() <= maximumFeedBytes ? reply->readAll() : QByteArray();
-    if (reply->error() != QNetworkReply::NoError) {
-        result.error = reply->error() == QNetworkReply::OperationCanceledError
-            ? QStringLiteral("The update feed is too large.")
-            : reply->errorString();
+    QByteArray body;
+    if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= maximumFeedBytes)
+        body = reply->read(maximumFeedBytes);
+    if (!m_abortReason.isEmpty()) {
+        result.error = m_abortReason;
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        // Cancelled by nobody here: the transfer went quiet for too long.
+        result.error = QStringLiteral("The update server did not answer in time.");
+    } else if (reply->error() != QNetworkReply::NoError) {
+        result.error = reply->errorString();
     } else if (status >= 400) {
         result.error = QStringLiteral("The update server answered with status %1.").arg(status);
     } else {
@@ -119,7 +148,10 @@ void Updater::present(const Result &result)
     case Result::Kind::UpdateAvailable: {
         alert.style = AlertRequest::Style::Informational;
         alert.message = QStringLiteral("A new version of Vellomar is available!");
-        const bool hasPage = !result.newest.downloadPage.isEmpty();
+        // The feed's page is taken only when it is https; nothing else from
+        // the feed is ever opened.
+        const QUrl &page = result.newest.downloadPage;
+        const bool hasPage = page.isValid() && page.scheme() == QLatin1String("https");
         alert.informativeText = QStringLiteral("Vellomar %1 is now available—you have %2.")
                                     .arg(result.newest.version, m_currentVersion);
         if (hasPage) {

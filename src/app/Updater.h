@@ -6,8 +6,11 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
+
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // A small update checker: it reads an appcast-style RSS feed over HTTP(S),
 // compares the newest release with this build's version and tells the user,
@@ -44,6 +47,10 @@ public:
     // layer (and checkFinished). Does nothing while it cannot check.
     void checkForUpdates();
 
+    // The most a whole check may take, from the request to the last byte;
+    // after it the check ends with an error (default 30 s).
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
+
     // Whether the result is told to the user with alerts (default true).
     void setShowsResults(bool shows) { m_showsResults = shows; }
 
@@ -54,6 +61,7 @@ signals:
 private:
     void setCanCheck(bool canCheck);
     void finish(QNetworkReply *reply);
+    void abortCheck(QNetworkReply *reply, const QString &reason);
     void present(const Result &result);
 
     QUrl m_feedUrl;
@@ -61,6 +69,9 @@ private:
     bool m_started = false;
     bool m_canCheck = false;
     bool m_showsResults = true;
+    std::chrono::milliseconds m_deadline{30000};
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
+    QTimer *m_deadlineTimer = nullptr;
+    QString m_abortReason; // why this updater ended the running check, if it did
 };

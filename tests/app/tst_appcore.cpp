@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QUrlQuery>
@@ -319,6 +320,90 @@ private slots:
         QCOMPARE(releases->at(2).version, QStringLiteral("0.9"));
         QCOMPARE(releases->at(2).downloadPage, QUrl("https://vellomar.app/download"));
         QCOMPARE(UpdateFeed::newest(*releases)->version, QStringLiteral("1.10"));
+    }
+
+    // The only page a feed can have the browser open is an https one.
+    void parseAcceptsOnlyHttpsPages_data()
+    {
+        QTest::addColumn<QString>("itemLink");    // empty: the item has no <link>
+        QTest::addColumn<QString>("channelLink"); // empty: the channel has no <link>
+        QTest::addColumn<QUrl>("expected");
+        const QString page = QStringLiteral("https://vellomar.app/releases/2.0");
+        QTest::newRow("https item page") << page << QString() << QUrl(page);
+        QTest::newRow("scheme in capitals") << QStringLiteral("HTTPS://vellomar.app/r") << QString()
+                                            << QUrl(QStringLiteral("https://vellomar.app/r"));
+        QTest::newRow("http item page") << QStringLiteral("http://vellomar.app/r") << QString() << QUrl();
+        QTest::newRow("http item page, https channel page")
+            << QStringLiteral("http://vellomar.app/r") << page << QUrl(page);
+        QTest::newRow("http channel page") << QString() << QStringLiteral("http://vellomar.app/d") << QUrl();
+        QTest::newRow("local file") << QStringLiteral("file:///etc/passwd") << QString() << QUrl();
+        QTest::newRow("no host") << QStringLiteral("https:///etc/passwd") << QString() << QUrl();
+        QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << QString() << QUrl();
+    }
+
+    void parseAcceptsOnlyHttpsPages()
+    {
+        QFETCH(QString, itemLink);
+        QFETCH(QString, channelLink);
+        QFETCH(QUrl, expected);
+        const QString xml =
+            QStringLiteral("<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>%1"
+                           "<item><sparkle:version>2.0</sparkle:version>%2</item></channel></rss>")
+                .arg(channelLink.isEmpty() ? QString() : QStringLiteral("<link>%1</link>").arg(channelLink),
+                     itemLink.isEmpty() ? QString() : QStringLiteral("<link>%1</link>").arg(itemLink));
+        const auto releases = UpdateFeed::parse(xml.toUtf8());
+        QVERIFY(releases.has_value());
+        QCOMPARE(releases->size(), 1);
+        QCOMPARE(releases->first().downloadPage, expected);
+    }
+
+    // What the feed says is taken only up to sensible lengths: a version
+    // longer than any real one makes no release, a long title is cut, a
+    // long link is no page.
+    void parseCapsFieldLengths_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("releases");
+        QTest::addColumn<int>("titleLength");
+        QTest::addColumn<bool>("hasPage");
+        const QString page = QStringLiteral("https://vellomar.app/r");
+        QTest::newRow("ordinary") << "2.0" << "Version 2.0" << page << 1 << 11 << true;
+        QTest::newRow("longest version") << QString(UpdateFeed::maximumVersionLength, u'9') << "t" << page << 1
+                                         << 1 << true;
+        QTest::newRow("version one too long")
+            << QString(UpdateFeed::maximumVersionLength + 1, u'9') << "t" << page << 0 << 0 << false;
+        QTest::newRow("version of 1.9 MB") << QStringLiteral("1a").repeated(950000) << "t" << page << 0 << 0 << false;
+        QTest::newRow("long title") << "2.0" << QString(100000, u'x') << page << 1
+                                    << int(UpdateFeed::maximumTitleLength) << true;
+        QTest::newRow("long link") << "2.0" << "t" << page + u'/' + QString(100000, u'x') << 1 << 1 << false;
+    }
+
+    void parseCapsFieldLengths()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, title);
+        QFETCH(QString, link);
+        QFETCH(int, releases);
+        QFETCH(int, titleLength);
+        QFETCH(bool, hasPage);
+        const QString xml =
+            QStringLiteral("<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>"
+                           "<item><title>%1</title><sparkle:version>%2</sparkle:version><link>%3</link></item>"
+                           "</channel></rss>")
+                .arg(title, version, link);
+        QElapsedTimer timer;
+        timer.start();
+        const auto parsed = UpdateFeed::parse(xml.toUtf8());
+        QVERIFY(parsed.has_value());
+        QCOMPARE(parsed->size(), releases);
+        if (releases > 0) {
+            QCOMPARE(parsed->first().version, version);
+            QCOMPARE(parsed->first().title.size(), titleLength);
+            QCOMPARE(!parsed->first().downloadPage.isEmpty(), hasPage);
+        }
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void parseRejectsWhatIsNoFeed_data()

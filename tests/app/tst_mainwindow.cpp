@@ -36,6 +36,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -119,6 +120,37 @@ public:
 private:
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffer;
+};
+
+// Answers every request on 127.0.0.1 with headers for a feed of `length`
+// bytes, then sends one byte per interval and never finishes in time.
+class TrickleServer : public QObject
+{
+public:
+    explicit TrickleServer(int intervalMs)
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this, intervalMs] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, intervalMs] {
+                    socket->readAll();
+                    if (socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\n"
+                                  "Content-Length: 1000\r\n\r\n<");
+                    auto *timer = new QTimer(socket);
+                    connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                    timer->start(intervalMs);
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
 };
 
 QByteArray appcast(const QString &version)
@@ -763,6 +795,70 @@ private slots:
         QTRY_VERIFY(check->isEnabled());
     }
 
+    // A feed that never ends in time is given up at the check's deadline,
+    // with a clear error, and the next check can start.
+    void updaterGivesUpAtItsDeadline()
+    {
+        TrickleServer server(100);
+        ScriptedDialogs dialogs;
+        dialogs.answerAlert(0);
+        RecordingDesktop desktop;
+        Updater updater(server.url(), QStringLiteral("1.0.0"));
+        updater.setDeadline(std::chrono::milliseconds(700));
+        updater.start();
+        QSignalSpy finished(&updater, &Updater::checkFinished);
+        QElapsedTimer timer;
+        timer.start();
+        updater.checkForUpdates();
+        QVERIFY(finished.wait(5000));
+        QVERIFY2(timer.elapsed() >= 650 && timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        const auto result = finished.first().first().value<Updater::Result>();
+        QCOMPARE(result.kind, Updater::Result::Kind::Failed);
+        QCOMPARE(result.error, QStringLiteral("The update server did not answer in time."));
+        QCOMPARE(dialogs.alerts().size(), 1);
+        QCOMPARE(dialogs.alerts().first().message, QStringLiteral("Update Error!"));
+        QVERIFY(dialogs.alerts().first().informativeText.contains(result.error));
+        QVERIFY(desktop.openedUrls.isEmpty());
+        QVERIFY(updater.canCheckForUpdates());
+    }
+
+    // Text from the feed reaches the alert as it stands (the alert shows it
+    // as plain text); only an https page is ever opened.
+    void updaterOpensOnlyHttpsPages_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QList<QUrl>>("opened");
+        QTest::newRow("https page") << "https://vellomar.app/r" << QList<QUrl>{QUrl("https://vellomar.app/r")};
+        QTest::newRow("http page") << "http://vellomar.app/r" << QList<QUrl>{};
+        QTest::newRow("local file") << "file:///etc/passwd" << QList<QUrl>{};
+    }
+
+    void updaterOpensOnlyHttpsPages()
+    {
+        QFETCH(QString, link);
+        QFETCH(QList<QUrl>, opened);
+        const QString version = QStringLiteral("9<a href=\"file:///etc/passwd\">x</a><img src=\"/x.png\">");
+        FeedServer server;
+        server.body = QStringLiteral("<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+                                     "<channel><item><sparkle:version>%1</sparkle:version><link>%2</link></item>"
+                                     "</channel></rss>")
+                          .arg(version.toHtmlEscaped(), link)
+                          .toUtf8();
+        ScriptedDialogs dialogs;
+        dialogs.answerAlert(0);
+        RecordingDesktop desktop;
+        Updater updater(server.url(), QStringLiteral("1.0.0"));
+        updater.start();
+        QSignalSpy finished(&updater, &Updater::checkFinished);
+        updater.checkForUpdates();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.first().first().value<Updater::Result>().kind, Updater::Result::Kind::UpdateAvailable);
+        QCOMPARE(dialogs.alerts().size(), 1);
+        QVERIFY(dialogs.alerts().first().informativeText.contains(version));
+        QCOMPARE(dialogs.alerts().first().buttons.size(), opened.isEmpty() ? 1 : 2);
+        QCOMPARE(desktop.openedUrls, opened);
+    }
+
     void updaterReportsUpToDateAndFailures_data()
     {
         QTest::addColumn<QByteArray>("status");
@@ -780,6 +876,14 @@ private slots:
                                    << int(Updater::Result::Kind::Failed) << QStringLiteral("Update Error!");
         QTest::newRow("not a feed") << QByteArray("200 OK") << QByteArray("<html>hi</html>")
                                     << int(Updater::Result::Kind::Failed) << QStringLiteral("Update Error!");
+        QTest::newRow("larger than the feed may be")
+            << QByteArray("200 OK") << appcast(QString(int(Updater::maximumFeedBytes), u'1'))
+            << int(Updater::Result::Kind::Failed) << QStringLiteral("Update Error!");
+        QTest::newRow("a version of 1.9 MB")
+            << QByteArray("200 OK")
+            << "<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><item>"
+                   "<sparkle:version>" + QByteArray("9a").repeated(950000) + "</sparkle:version></item></channel></rss>"
+            << int(Updater::Result::Kind::UpToDate) << QStringLiteral("You’re up to date!");
     }
 
     void updaterReportsUpToDateAndFailures()
@@ -802,6 +906,7 @@ private slots:
         QCOMPARE(int(finished.first().first().value<Updater::Result>().kind), kind);
         QCOMPARE(dialogs.alerts().size(), 1);
         QCOMPARE(dialogs.alerts().first().message, message);
+        QVERIFY(dialogs.alerts().first().informativeText.size() < 1000); // nothing long from the feed
         QVERIFY(desktop.openedUrls.isEmpty()); // nothing opened, nothing downloaded
         QVERIFY(updater.canCheckForUpdates());
     }
