@@ -271,6 +271,7 @@ void VellomarApp::showAbout()
 {
     AlertRequest about;
     about.style = AlertRequest::Style::Informational;
+    about.applicationIcon = true;
     about.message = QStringLiteral("Vellomar");
     about.informativeText = QStringLiteral("Version %1").arg(QCoreApplication::applicationVersion());
     about.buttons = {QStringLiteral("OK")};

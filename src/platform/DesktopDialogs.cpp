@@ -2,9 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 int DesktopDialogs::alert(const AlertRequest &request)
 {
@@ -14,13 +19,29 @@ int DesktopDialogs::alert(const AlertRequest &request)
     case AlertRequest::Style::Informational: box.setIcon(QMessageBox::Information); break;
     case AlertRequest::Style::Critical: box.setIcon(QMessageBox::Critical); break;
     }
-    // Titles of notes and descriptions from files are text, never markup.
+    if (request.applicationIcon && !QApplication::windowIcon().isNull())
+        box.setIconPixmap(QApplication::windowIcon().pixmap(QSize(64, 64), box.devicePixelRatioF()));
+    // Alerts carry text from files, feeds and notes: it is shown as it
+    // stands, never as markup, and nothing in it is a link that opens.
     box.setTextFormat(Qt::PlainText);
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
-    // The box does not hand its text format on to the informative text.
-    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
+    for (QLabel *label : box.findChildren<QLabel *>()) {
+        if (label->objectName() != QLatin1String("qt_msgbox_label")
+            && label->objectName() != QLatin1String("qt_msgbox_informativelabel"))
+            continue;
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(label->textInteractionFlags()
+                                       & ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
+        // Beside the application's icon the headline is the name, in bold
+        // as an about panel shows it.
+        if (request.applicationIcon && label->objectName() == QLatin1String("qt_msgbox_label")) {
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+        }
+    }
     QList<QAbstractButton *> buttons;
     const QStringList titles = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
     // One button only has the reject role, and Escape chooses it: with two
@@ -41,6 +62,16 @@ int DesktopDialogs::alert(const AlertRequest &request)
     }
     if (escape >= 0)
         box.setEscapeButton(buttons.at(escape));
+    // The box sizes itself to its headline, which left a one-sentence
+    // explanation wrapped over four lines: give it a sensible width (about
+    // 60 characters of its font, within the screen).
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        int width = 60 * box.fontMetrics().averageCharWidth();
+        if (const QScreen *screen = box.screen())
+            width = std::min(width, screen->availableGeometry().width() * 3 / 4);
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.exec();
     return int(buttons.indexOf(box.clickedButton()));
 }

@@ -20,6 +20,7 @@ struct AlertRequest {
     int destructiveButton = -1; // index into buttons, or -1
     // The button that Escape chooses, or -1 for the usual one (see below).
     int cancelButton = -1;
+    bool applicationIcon = false; // the application's own icon in place of the style's
 
     // The button that Escape chooses: cancelButton when set; otherwise the
     // only button, or else the last button that is not the default one nor

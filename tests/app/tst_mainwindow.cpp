@@ -714,6 +714,23 @@ private slots:
         QCOMPARE(qAlpha(icon.pixel(32, 20)), 255); // the page is drawn
     }
 
+    // About shows the application's icon, its name and its version.
+    void aboutShowsIconNameAndVersion()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answerAlert(0);
+        VellomarApp app;
+        QMenuBar bar;
+        app.installMenus(&bar);
+        findItem(&bar, "About Vellomar")->trigger();
+        QCOMPARE(dialogs.alerts().size(), 1);
+        const AlertRequest about = dialogs.alerts().first();
+        QVERIFY(about.applicationIcon);
+        QCOMPARE(about.message, QStringLiteral("Vellomar"));
+        QCOMPARE(about.informativeText, QStringLiteral("Version %1").arg(QCoreApplication::applicationVersion()));
+        QVERIFY(!QCoreApplication::applicationVersion().isEmpty());
+    }
+
     void shortcutsWindowListsEightRows()
     {
         const auto rows = ShortcutsView::defaultRows();

@@ -4,11 +4,53 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
-// The desktop's alerts, answered with the keyboard: Escape chooses the
-// alert's cancelling button, Return its default (first) button.
+#include <functional>
+
+namespace {
+
+// Shows the alert through the desktop dialogs, hands the open box to
+// `inspect` and then presses its first button. Returns what alert() returned.
+int showAlert(const AlertRequest &request, const std::function<void(QMessageBox *)> &inspect)
+{
+    auto *poll = new QTimer;
+    int tries = 0;
+    QObject::connect(poll, &QTimer::timeout, poll, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            if (++tries > 200) { // 2 s: give up rather than hang
+                poll->stop();
+                if (QWidget *w = QApplication::activeModalWidget())
+                    w->close();
+            }
+            return;
+        }
+        poll->stop();
+        inspect(box);
+        box->buttons().constFirst()->click();
+    });
+    poll->start(10);
+    DesktopDialogs dialogs;
+    const int answer = dialogs.alert(request);
+    delete poll;
+    return answer;
+}
+
+QLabel *labelNamed(QMessageBox *box, const char *name)
+{
+    return box->findChild<QLabel *>(QLatin1String(name));
+}
+
+} // namespace
+
+// The desktop's alerts: answered with the keyboard, Escape chooses the
+// alert's cancelling button and Return its default (first) button; their
+// texts are plain, their width sensible, and About shows the app's icon.
 class TestDesktopDialogs : public QObject
 {
     Q_OBJECT
@@ -16,6 +58,117 @@ private slots:
     void keysChooseTheirButtons_data();
     void keysChooseTheirButtons();
     void textFromNotesIsShownAsItStands();
+
+    // Text from files, feeds and notes is shown as it stands: markup is
+    // neither rendered nor made into links that open anything.
+    void outsideTextIsPlain_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("informative");
+        QTest::newRow("link and image in the informative text")
+            << QStringLiteral("A new version of Vellomar is available!")
+            << QStringLiteral("Vellomar 9<a href=\"file:///etc/passwd\">x</a><img src=\"/x.png\"> is now available.");
+        QTest::newRow("markup in the message")
+            << QStringLiteral("“<b>Plan</b> <a href=\"file:///\">here</a>” could not be saved.")
+            << QStringLiteral("Plain explanation.");
+        QTest::newRow("whole document") << QStringLiteral("<html><body><h1>Title</h1></body></html>")
+                                        << QStringLiteral("<qt>rich</qt>");
+    }
+
+    void outsideTextIsPlain()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, informative);
+        AlertRequest request;
+        request.message = message;
+        request.informativeText = informative;
+        request.buttons = {QStringLiteral("OK")};
+        bool inspected = false;
+        const int answer = showAlert(request, [&](QMessageBox *box) {
+            inspected = true;
+            const QList<QPair<const char *, QString>> labels{{"qt_msgbox_label", message},
+                                                             {"qt_msgbox_informativelabel", informative}};
+            for (const auto &[name, text] : labels) {
+                QLabel *label = labelNamed(box, name);
+                QVERIFY2(label, name);
+                QCOMPARE(label->text(), text);
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                QVERIFY(!label->openExternalLinks());
+                QVERIFY(!(label->textInteractionFlags() & (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard)));
+            }
+        });
+        QVERIFY(inspected);
+        QCOMPARE(answer, 0);
+    }
+
+    // A short explanation stays on one or two lines: the box is given a
+    // sensible width rather than the width of its headline.
+    void alertsHaveASensibleWidth_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("informative");
+        QTest::addColumn<int>("maximumLines");
+        QTest::newRow("up to date") << QString::fromUtf8("You’re up to date!")
+                                    << QStringLiteral("Vellomar 1.0.0 is currently the newest version available.") << 2;
+        QTest::newRow("about") << QStringLiteral("Vellomar") << QStringLiteral("Version 1.0.0") << 1;
+        QTest::newRow("update error") << QStringLiteral("Update Error!")
+                                      << QStringLiteral("Vellomar could not check for updates. The update server did "
+                                                        "not answer in time.")
+                                      << 3;
+    }
+
+    void alertsHaveASensibleWidth()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, informative);
+        QFETCH(int, maximumLines);
+        AlertRequest request;
+        request.style = AlertRequest::Style::Informational;
+        request.message = message;
+        request.informativeText = informative;
+        request.buttons = {QStringLiteral("OK")};
+        bool inspected = false;
+        showAlert(request, [&](QMessageBox *box) {
+            inspected = true;
+            QLabel *label = labelNamed(box, "qt_msgbox_informativelabel");
+            QVERIFY(label);
+            const int lineSpacing = label->fontMetrics().lineSpacing();
+            const int lines = (label->contentsRect().height() + lineSpacing / 2) / lineSpacing;
+            QVERIFY2(lines <= maximumLines, qPrintable(QStringLiteral("%1 lines in a box %2 wide")
+                                                           .arg(lines)
+                                                           .arg(box->width())));
+            QVERIFY(box->width() <= box->screen()->availableGeometry().width());
+        });
+        QVERIFY(inspected);
+    }
+
+    // The About panel shows the application's own icon, not a style icon,
+    // and its name in bold.
+    void applicationIcon()
+    {
+        QPixmap mark(64, 64);
+        mark.fill(QColor(0x1f, 0x6f, 0xe0));
+        QApplication::setWindowIcon(QIcon(mark));
+        AlertRequest request;
+        request.style = AlertRequest::Style::Informational;
+        request.applicationIcon = true;
+        request.message = QStringLiteral("Vellomar");
+        request.informativeText = QStringLiteral("Version 1.0.0");
+        bool inspected = false;
+        showAlert(request, [&](QMessageBox *box) {
+            inspected = true;
+            QCOMPARE(box->icon(), QMessageBox::NoIcon);
+            const QImage shown = box->iconPixmap().toImage();
+            QVERIFY(!shown.isNull());
+            QVERIFY(shown.width() >= 48);
+            QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0x1f, 0x6f, 0xe0));
+            // The name stands out as an about panel's title does.
+            QLabel *name = labelNamed(box, "qt_msgbox_label");
+            QVERIFY(name);
+            QVERIFY(name->font().bold());
+        });
+        QVERIFY(inspected);
+    }
 };
 
 void TestDesktopDialogs::keysChooseTheirButtons_data()
