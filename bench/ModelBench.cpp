@@ -2,6 +2,8 @@
 // plain read of the same files (open, read, UTF-8 decode):
 //   model_reconcile  reconcileWithDisk() when nothing changed   (target <= 0.2)
 //   model_after_save the longest main-thread block in the 2 s after a save
+//   model_adopt      first launch that renames every file vs a launch of the
+//                    same notes already named                     (target <= 2.0)
 //   model_create     creating the model: load, saved order, index (target <= 3.0)
 //   model_update     updateContent() with every note listed: median µs
 
@@ -15,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -195,5 +199,58 @@ VELLOMAR_BENCH(model_after_save, "longest main-thread block in the 2 s after a s
         << " ms (worst " << QString::number(*std::max_element(blocks.begin(), blocks.end()), 'f', 1)
         << " ms; target <= 16) " << (BenchTools::median(blocks) <= 16 ? "met" : "NOT met")
         << ", raw read of the notes " << QString::number(raw, 'f', 1) << " ms\n";
+    return 0;
+}
+
+VELLOMAR_BENCH(model_adopt, "first launch renaming 2,000 files to readable names vs the same notes already named [count]")
+{
+    const int count = args.isEmpty() ? 2000 : args.first().toInt();
+    const int runs = 5;
+    QTextStream out(stdout);
+    QVector<double> adopting, named;
+    for (int run = 0; run < runs; ++run) {
+        // The same notes twice: once under names that are not their first
+        // lines (as written by an earlier version), once already named.
+        QTemporaryDir baseAdopt, baseNamed;
+        FileStorageService adoptService(baseAdopt.path());
+        FileStorageService namedService(baseNamed.path());
+        const QStringList names = BenchTools::makeNotesFolder(adoptService.notesDirectory(), count, 42);
+        BenchTools::makeNotesFolder(namedService.notesDirectory(), count, 42);
+        for (int i = 0; i < names.size(); ++i)
+            QFile::rename(adoptService.notesDirectory() + '/' + names.at(i),
+                          adoptService.notesDirectory() + QStringLiteral("/note-%1.md").arg(i));
+
+        Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, false);
+        QElapsedTimer t;
+        t.start();
+        auto first = std::make_unique<NotesManager>(adoptService);
+        adopting << t.nsecsElapsed() / 1e6;
+        if (first->notes().size() != count || first->notes().first().filename.startsWith(QLatin1String("note-"))) {
+            out << "the adoption did not rename the notes\n";
+            return 1;
+        }
+        first.reset();
+
+        Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, false);
+        t.start();
+        auto second = std::make_unique<NotesManager>(namedService);
+        named << t.nsecsElapsed() / 1e6;
+        if (second->notes().size() != count)
+            return 1;
+        QSet<QString> before(names.begin(), names.end());
+        for (const Note &note : second->notes())
+            if (!before.contains(note.filename)) {
+                out << "a note of the named folder was renamed: " << note.filename << "\n";
+                return 1;
+            }
+    }
+    const double adopt = BenchTools::median(adopting);
+    const double plain = BenchTools::median(named);
+    const double ratio = plain > 0 ? adopt / plain : 0;
+    out << "notes: " << count << ", median of " << runs << " runs\n";
+    out << "first launch renaming every file: " << QString::number(adopt, 'f', 1) << " ms\n";
+    out << "first launch, names already right: " << QString::number(plain, 'f', 1) << " ms\n";
+    out << "ratio: " << QString::number(ratio, 'f', 2) << " (target <= 2.0) " << (ratio <= 2.0 ? "met" : "NOT met")
+        << "\n";
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -323,12 +324,16 @@ bool FileStorageService::fileNameMatches(const QString &current, const QString &
     return entryExists(filePath(desired + QStringLiteral(".md")));
 }
 
-std::optional<QString> FileStorageService::renameToReadableName(const Note &note)
+std::optional<QString> FileStorageService::readableRenameTarget(const Note &note,
+                                                               const std::function<void(const QString &)> &consulted)
 {
     if (note.filename.isEmpty())
         return std::nullopt;
     const QString desired = readableFileName(note.content);
-    if (fileNameMatches(stem(note.filename), desired))
+    const QString current = stem(note.filename);
+    if (current != desired && consulted)
+        consulted(desired + QStringLiteral(".md")); // a numbered name matches while the plain one is taken
+    if (fileNameMatches(current, desired))
         return std::nullopt;
     // The note's own file counts as free, so "hello.md" can become
     // "Hello.md" on a folder that ignores case. Where the folder tells case
@@ -339,6 +344,8 @@ std::optional<QString> FileStorageService::renameToReadableName(const Note &note
     const FolderCase names = folderCase();
     const QString oldPath = filePath(note.filename);
     const QString newName = freeFileName(desired + QStringLiteral(".md"), [&](const QString &candidate) {
+        if (consulted)
+            consulted(candidate);
         const QString path = filePath(candidate);
         if (names.same(candidate, note.filename) && (candidate == note.filename || sameEntry(path, oldPath)))
             return false;
@@ -346,11 +353,35 @@ std::optional<QString> FileStorageService::renameToReadableName(const Note &note
     });
     if (newName == note.filename)
         return std::nullopt;
-    if (entryExists(oldPath)) {
-        if (!QFile::rename(oldPath, filePath(newName)))
+    return newName;
+}
+
+std::optional<QString> FileStorageService::renameToReadableName(const Note &note)
+{
+    const std::optional<QString> newName = readableRenameTarget(note);
+    if (!newName)
+        return std::nullopt;
+    if (entryExists(filePath(note.filename))) {
+        if (!moveFile(note.filename, *newName))
             return std::nullopt;
     }
     return newName;
+}
+
+bool FileStorageService::moveFile(const QString &from, const QString &to)
+{
+    // A change of letter case only is left to QFile, which knows how to
+    // give a file another case on a folder that ignores case.
+    if (NoteText::lowercased(from) != NoteText::lowercased(to)) {
+        const QByteArray source = QFile::encodeName(filePath(from));
+        const QByteArray target = QFile::encodeName(filePath(to));
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false; // taken, gone, or not allowed
+        // A file system without the no-replace flag: as QFile does it.
+    }
+    return QFile::rename(filePath(from), filePath(to));
 }
 
 QList<QUuid> FileStorageService::loadOrder()

@@ -108,6 +108,14 @@ public:
     // Gives the note's file its readable name; the new file name, or none
     // when the name did not change.
     virtual std::optional<QString> renameToReadableName(const Note &note);
+    // The name renameToReadableName() would give the note's file now, moving
+    // nothing; none when the name is right. `consulted` hears every name
+    // whose presence in the folder the answer depends on.
+    std::optional<QString> readableRenameTarget(const Note &note,
+                                                const std::function<void(const QString &)> &consulted = {});
+    // Gives the file `from` of the notes folder the name `to`, never over
+    // another file; false when it did not move.
+    virtual bool moveFile(const QString &from, const QString &to);
     // The saved list order: from the index, else from the legacy "order.json".
     virtual QList<QUuid> loadOrder();
     // Writes the index for the notes in list order; true when written.

@@ -289,16 +289,84 @@ void NotesManager::adoptReadableNames()
     Settings &settings = Settings::shared();
     if (settings.boolean(SettingsKeys::didAdoptReadableNames, false))
         return;
+    // The renames go in batches, each announced in the index before its
+    // files move: the index names every note of the batch under its old and
+    // its new name, so a start after a crash at any moment finds each file's
+    // identifier under whichever name the file has. A batch ends before a
+    // note whose name would depend on a name the batch itself takes or frees
+    // (that note is then planned against the folder as it stands after the
+    // batch, so every note gets exactly the name it gets one at a time), and
+    // when a rename does not go as planned. A name the index gives two notes
+    // would be ambiguous after a crash; within a batch no name is both.
     const qsizetype count = m_notes.size();
     bool renamedAny = false;
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString oldName = m_notes.at(i).filename;
-        if (const std::optional<QString> name = m_storage.renameToReadableName(m_notes.at(i))) {
-            touchedFile(oldName);
-            touchedFile(*name);
-            m_notes[i].filename = *name;
-            renamedAny = true;
-            writeIndex();
+    qsizetype next = 0;
+    while (next < count) {
+        struct Planned {
+            qsizetype index;
+            QString name;
+        };
+        QList<Planned> batch;
+        QSet<QString> reserved; // lower-cased: a case variant counts as the same name
+        bool blocked = false;
+        qsizetype i = next;
+        for (; i < count; ++i) {
+            const Note &note = m_notes.at(i);
+            const std::optional<QString> name = m_storage.readableRenameTarget(note, [&](const QString &candidate) {
+                if (reserved.contains(NoteText::lowercased(candidate)))
+                    blocked = true;
+            });
+            if (blocked)
+                break;
+            if (!name)
+                continue;
+            batch.append({i, *name});
+            reserved.insert(NoteText::lowercased(*name));
+            reserved.insert(NoteText::lowercased(note.filename));
+        }
+        next = i;
+        if (batch.isEmpty())
+            continue; // nothing to move: every note up to `next` has its name
+
+        QList<Note> announced;
+        announced.reserve(count + batch.size());
+        qsizetype b = 0;
+        for (qsizetype k = 0; k < count; ++k) {
+            if (b < batch.size() && batch.at(b).index == k) {
+                Note planned = m_notes.at(k);
+                planned.filename = batch.at(b).name;
+                announced.append(planned);
+                ++b;
+            }
+            announced.append(m_notes.at(k));
+        }
+        m_storage.writeIndex(announced); // a failure is ignored, as the one-at-a-time writes were
+
+        for (const Planned &planned : std::as_const(batch)) {
+            const QString oldName = m_notes.at(planned.index).filename;
+            // The planned name is free unless something else took it since;
+            // then, and for a change of letter case only, the rename decides
+            // afresh.
+            std::optional<QString> name;
+            if (NoteText::lowercased(planned.name) != NoteText::lowercased(oldName)
+                && m_storage.moveFile(oldName, planned.name))
+                name = planned.name;
+            else
+                name = m_storage.renameToReadableName(m_notes.at(planned.index));
+            if (name) {
+                touchedFile(oldName);
+                touchedFile(*name);
+                m_notes[planned.index].filename = *name;
+                renamedAny = true;
+            }
+            if (name != planned.name) {
+                // Not as planned (the move failed, or the folder changed
+                // meanwhile): the index is brought up to date at once and the
+                // notes after this one are planned afresh.
+                writeIndex();
+                next = planned.index + 1;
+                break;
+            }
         }
     }
     if (renamedAny)

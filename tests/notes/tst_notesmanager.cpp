@@ -5,6 +5,41 @@
 
 #include <QSignalSpy>
 
+namespace {
+// A storage service that keeps, after every file it moves, a copy of the
+// notes folder and the index as they stand: what a crash at that moment
+// would leave. Moves of the files named in `failing` fail.
+class CrashPoints : public FileStorageService
+{
+public:
+    using FileStorageService::FileStorageService;
+
+    bool moveFile(const QString &from, const QString &to) override
+    {
+        if (failing.contains(from))
+            return false;
+        const bool moved = FileStorageService::moveFile(from, to);
+        if (moved)
+            keepCopy();
+        return moved;
+    }
+
+    void keepCopy()
+    {
+        auto point = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(point->path() + "/Notes"));
+        for (const QString &name : QDir(notesDirectory()).entryList(QDir::Files))
+            QVERIFY(QFile::copy(notesDirectory() + '/' + name, point->path() + "/Notes/" + name));
+        if (QFile::exists(indexFilePath()))
+            QVERIFY(QFile::copy(indexFilePath(), point->path() + "/index.json"));
+        points.push_back(std::move(point));
+    }
+
+    QStringList failing;
+    std::vector<std::unique_ptr<QTemporaryDir>> points;
+};
+} // namespace
+
 class TestNotesManager : public QObject
 {
     Q_OBJECT
@@ -15,6 +50,8 @@ private slots:
     void savedOrderPlacesUnorderedNotesFirstNewestFirst();
     void adoptionGivesReadableNamesOnce();
     void adoptionRunsAgainWhenItsLastIndexWriteFails();
+    void adoptionLosesNoIdentifierWhenInterrupted_data();
+    void adoptionLosesNoIdentifierWhenInterrupted();
     void editIsWrittenAfterTheSavePauseOnly();
     void debouncedSaveWritesEveryDirtyNote();
     void saveFailureIsShownOncePerNoteUntilASaveSucceeds();
@@ -149,6 +186,66 @@ void TestNotesManager::adoptionRunsAgainWhenItsLastIndexWriteFails()
     QVERIFY(noteNamed(m, "Other.md")); // adopted at the next first load
     QVERIFY(Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false));
     QVERIFY(!QFile::exists(f.storage->legacyOrderFilePath()));
+}
+
+void TestNotesManager::adoptionLosesNoIdentifierWhenInterrupted_data()
+{
+    // Files as name -> text, listed newest first; the names they end with.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("failing");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("every file renamed")
+        << QStringList{"n1.md", "n2.md", "n3.md"} << QStringList{"Shopping list", "Diary", "Ideas"} << QStringList{}
+        << QStringList{"Shopping list.md", "Diary.md", "Ideas.md"};
+    QTest::newRow("a rename fails halfway")
+        << QStringList{"n1.md", "n2.md", "n3.md"} << QStringList{"Shopping list", "Diary", "Ideas"}
+        << QStringList{"n2.md"} << QStringList{"Shopping list.md", "n2.md", "Ideas.md"};
+    QTest::newRow("a name freed by an earlier rename")
+        << QStringList{"Plans.md", "x.md", "y.md"} << QStringList{"Other", "Plans", "Plans"} << QStringList{}
+        << QStringList{"Other.md", "Plans.md", "Plans 2.md"};
+    QTest::newRow("names taken in turn")
+        << QStringList{"a.md", "b.md", "Same.md", "c.md"} << QStringList{"Same", "Same", "Else", "Same"}
+        << QStringList{} << QStringList{"Same 2.md", "Same 3.md", "Else.md", "Same.md"};
+}
+
+void TestNotesManager::adoptionLosesNoIdentifierWhenInterrupted()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, failing);
+    QFETCH(QStringList, expected);
+    NotesFixture f(false);
+    CrashPoints storage(f.base.path());
+    storage.failing = failing;
+    QList<Note> indexed;
+    QHash<QString, QUuid> idOfText;
+    for (int i = 0; i < files.size(); ++i) {
+        f.write(files.at(i), texts.at(i).toUtf8() + "\n" + QByteArray::number(i), 100 * (i + 1));
+        const QUuid id = QUuid::createUuid();
+        idOfText.insert(texts.at(i) + "\n" + QString::number(i), id);
+        indexed.append(Note{id, {}, {}, {}, files.at(i)});
+    }
+    QVERIFY(storage.writeIndex(indexed));
+
+    NotesManager m(storage);
+    QStringList names;
+    for (const Note &note : m.notes()) {
+        names.append(note.filename);
+        QCOMPARE(note.id, idOfText.value(note.content));
+    }
+    QCOMPARE(names, expected);
+    QCOMPARE(f.indexFiles(), expected);
+    QVERIFY(!storage.points.empty());
+    // Wherever the adoption had stopped, the next start gives every note
+    // the identifier it had.
+    for (const auto &point : storage.points) {
+        FileStorageService restarted(point->path());
+        const QList<Note> notes = restarted.loadNotes();
+        QCOMPARE(notes.size(), files.size());
+        for (const Note &note : notes)
+            QCOMPARE(note.id, idOfText.value(note.content));
+    }
 }
 
 void TestNotesManager::editIsWrittenAfterTheSavePauseOnly()
