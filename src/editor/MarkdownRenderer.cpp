@@ -402,7 +402,7 @@ std::unique_ptr<QTextDocument> render(const QString &text, const QString &fontNa
     doc->setUndoRedoEnabled(false);
     doc->setDocumentMargin(0);
 
-    const QFont bodyFont = resolveFont(fontName, fontSize, false);
+    const QFont bodyFont = resolveFont(fontName, fontSize, false, FontUnit::Points);
     doc->setDefaultFont(bodyFont);
     const QColor black(Qt::black);
     const QColor linkColor = exportLinkColor();
@@ -418,7 +418,7 @@ std::unique_ptr<QTextDocument> render(const QString &text, const QString &fontNa
         QFont lineFont = bodyFont;
         switch (parsed.block.type) {
         case ParsedParagraph::Block::Heading:
-            lineFont = resolveFont(fontName, fontSize * headingScale(parsed.block.level), true);
+            lineFont = resolveFont(fontName, fontSize * headingScale(parsed.block.level), true, FontUnit::Points);
             blockFormat.setTopMargin(10);
             break;
         case ParsedParagraph::Block::ListItem:

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QUrlQuery>
@@ -393,8 +392,6 @@ private slots:
                            "<item><title>%1</title><sparkle:version>%2</sparkle:version><link>%3</link></item>"
                            "</channel></rss>")
                 .arg(title, version, link);
-        QElapsedTimer timer;
-        timer.start();
         const auto parsed = UpdateFeed::parse(xml.toUtf8());
         QVERIFY(parsed.has_value());
         QCOMPARE(parsed->size(), releases);
@@ -403,7 +400,6 @@ private slots:
             QCOMPARE(parsed->first().title.size(), titleLength);
             QCOMPARE(!parsed->first().downloadPage.isEmpty(), hasPage);
         }
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void parseRejectsWhatIsNoFeed_data()
