@@ -281,6 +281,21 @@ public:
         setFrameShape(QFrame::NoFrame);
         setMouseTracking(true);
         setViewportMargins(0, 0, 0, 0);
+        // A drag held near the top or bottom edge scrolls the list on, though
+        // no new drag events come while the pointer stays still; the row that
+        // comes under the pointer takes the indicator.
+        m_edgeScroll.setInterval(30);
+        connect(&m_edgeScroll, &QTimer::timeout, this, [this] {
+            const int step = m_dragInside ? edgeStep(m_dragPos) : 0;
+            QScrollBar *bar = verticalScrollBar();
+            const int before = bar->value();
+            bar->setValue(before + step);
+            if (bar->value() == before) {
+                m_edgeScroll.stop();
+                return;
+            }
+            hover(indexAt(m_dragPos));
+        });
         viewport()->setAutoFillBackground(false);
         setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
         ThinScrollBarStyle::apply(this);
@@ -340,7 +355,8 @@ protected:
 
     void dragEnterEvent(QDragEnterEvent *event) override
     {
-        if (event->mimeData()->hasText())
+        m_dragInside = event->mimeData()->hasText();
+        if (m_dragInside)
             event->acceptProposedAction();
         else
             event->ignore();
@@ -348,19 +364,28 @@ protected:
 
     void dragMoveEvent(QDragMoveEvent *event) override
     {
-        const QModelIndex index = indexAt(event->position().toPoint());
+        m_dragPos = event->position().toPoint();
+        if (edgeStep(m_dragPos) != 0 && !m_edgeScroll.isActive())
+            m_edgeScroll.start();
+        const QModelIndex index = indexAt(m_dragPos);
         hover(index);
         if (event->mimeData()->hasText() && index.isValid())
             event->acceptProposedAction();
         else
             event->ignore();
-        autoScroll(event->position().toPoint());
     }
 
-    void dragLeaveEvent(QDragLeaveEvent *) override { hover(QModelIndex()); }
+    void dragLeaveEvent(QDragLeaveEvent *) override
+    {
+        m_dragInside = false;
+        m_edgeScroll.stop();
+        hover(QModelIndex());
+    }
 
     void dropEvent(QDropEvent *event) override
     {
+        m_dragInside = false;
+        m_edgeScroll.stop();
         const QModelIndex index = indexAt(event->position().toPoint());
         const QStringList texts =
             event->mimeData()->hasText() ? QStringList{event->mimeData()->text()} : QStringList{};
@@ -408,7 +433,21 @@ private:
             drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
         drag->deleteLater();
         // A drag that ended outside the list leaves no indicator behind.
+        m_dragInside = false;
+        m_edgeScroll.stop();
         hover(QModelIndex());
+    }
+
+    // How far a drag at this point of the viewport scrolls the list each
+    // tick: nothing away from the edges, faster the closer it is to one.
+    int edgeStep(const QPoint &pos) const
+    {
+        const int margin = 24;
+        if (pos.y() < margin)
+            return -(2 + (margin - pos.y()) / 2);
+        if (pos.y() > viewport()->height() - margin)
+            return 2 + (pos.y() - (viewport()->height() - margin)) / 2;
+        return 0;
     }
 
     // One report per change of hover state, for rows and the end zone.
@@ -426,16 +465,6 @@ private:
         const bool atEnd = index.isValid() && index.data(IsEndZoneRole).toBool();
         if (atEnd != m_sidebar->dropAtEnd())
             m_sidebar->setDropAtEnd(atEnd);
-    }
-
-    void autoScroll(const QPoint &pos)
-    {
-        const int margin = 24;
-        QScrollBar *bar = verticalScrollBar();
-        if (pos.y() < margin)
-            bar->setValue(bar->value() - 8);
-        else if (pos.y() > viewport()->height() - margin)
-            bar->setValue(bar->value() + 8);
     }
 
     QPixmap dragImage(const QString &title) const
@@ -467,6 +496,9 @@ private:
     QModelIndex m_pressed;
     QPoint m_pressPos;
     std::optional<QUuid> m_hovered;
+    bool m_dragInside = false;
+    QPoint m_dragPos;
+    QTimer m_edgeScroll;
 };
 
 SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)

@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -408,6 +409,41 @@ private slots:
         QCOMPARE(f.sidebar->dropTargetID(), std::nullopt);
         QVERIFY(!f.sidebar->dropAtEnd());
         Settings::shared().remove(SettingsKeys::sidebarSort);
+    }
+
+    // A drag held still near the list's bottom edge keeps scrolling it, and
+    // the indicator follows the row that comes under the pointer.
+    void dragNearTheEdgeKeepsScrolling()
+    {
+        QStringList names;
+        for (int i = 1; i <= 30; ++i)
+            names << QStringLiteral("Note %1").arg(i);
+        Fixture f(names);
+        f.sidebar->resize(260, 300);
+        f.sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.sidebar.get()));
+        QListView *list = f.sidebar->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QVERIFY(bar->maximum() > 200);
+        const QPoint nearBottom(list->viewport()->width() / 2, list->viewport()->height() - 4);
+        QMimeData mime;
+        mime.setText(uuidText(f.find("Note 1")));
+        QDragEnterEvent enter(nearBottom, Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent move(nearBottom, Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &move);
+        // No further events: the list goes on scrolling by itself.
+        QTRY_VERIFY(bar->value() > 100);
+        const QModelIndex under = list->indexAt(nearBottom);
+        QVERIFY(list->model()->index(under.row(), 0).data().isValid());
+        QTRY_COMPARE(f.sidebar->dropTargetID(),
+                     std::optional<QUuid>(f.find(list->indexAt(nearBottom).data().toString()).id));
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(list->viewport(), &leave);
+        const int stopped = bar->value();
+        QTest::qWait(150);
+        QCOMPARE(bar->value(), stopped);
+        QCOMPARE(f.sidebar->dropTargetID(), std::nullopt);
     }
 
     void clickSelectsAndHighlightFollowsTheModel()
