@@ -21,6 +21,8 @@ namespace {
 // two-second resolution of some file systems).
 constexpr qint64 trustMarginNs = 2'000'000'000;
 
+// What tells a file's identity, and what a read also needs.
+constexpr unsigned identityMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
 constexpr unsigned statxMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
 qint64 nanoseconds(const statx_timestamp &t)
@@ -148,57 +150,56 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     if (!dir)
         return result;
     const int dirFd = ::dirfd(dir);
+    const QByteArray prefix = nativeFolder + '/';
 
-    // Pass one: list, and keep the identity of every Markdown entry.
-    struct Entry {
-        QByteArray native;
-        struct statx sx;
-        bool stated;
+    // While every file is reused, the records stay those that came in.
+    bool allReused = true;
+    auto stopReusingAll = [&] {
+        allReused = false;
+        result.records.reserve(known.size());
+        for (const Note &note : std::as_const(result.notes)) {
+            const QByteArray native = QFile::encodeName(note.filename);
+            result.records.insert(native, known.value(native));
+        }
     };
-    QList<Entry> entries;
+    std::optional<QHash<QString, QUuid>> ids;
+    std::optional<FolderCase> names;
+    result.notes.reserve(known.size());
+    bool failed = false;
     for (;;) {
         errno = 0;
         const dirent *d = ::readdir(dir);
-        if (!d)
+        if (!d) {
+            failed = errno != 0;
             break;
-        const QByteArray native(d->d_name);
+        }
+        // No copy of the name until it is kept.
+        const QByteArray native = QByteArray::fromRawData(d->d_name, qsizetype(std::strlen(d->d_name)));
         if (native.startsWith('.') && native.endsWith(".icloud") && native.lastIndexOf('.') > 0)
             result.placeholders.append(folder + u'/' + QFile::decodeName(native));
         if (!isMarkdownName(native))
             continue;
-        Entry entry{native, {}, false};
-        entry.stated = ::statx(dirFd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, statxMask, &entry.sx) == 0;
-        entries.append(std::move(entry));
-    }
-    const bool failed = errno != 0;
-    ::closedir(dir);
-    if (failed) {
-        result.placeholders.clear();
-        return result;
-    }
-    result.listed = true;
 
-    // Pass two: reuse what is unchanged, read the rest.
-    std::optional<QHash<QString, QUuid>> ids;
-    std::optional<FolderCase> names;
-    result.notes.reserve(entries.size());
-    result.records.reserve(entries.size());
-    const QByteArray prefix = nativeFolder + '/';
-    for (const Entry &entry : std::as_const(entries)) {
-        if (entry.stated && S_ISREG(entry.sx.stx_mode) && !untrusted.contains(entry.native)) {
-            const auto it = known.constFind(entry.native);
-            if (it != known.cend() && it->trusted && it->stamp == stampOf(entry.sx)) {
-                Record record = *it;
-                setDates(record.note, entry.sx);
-                result.notes.append(record.note);
-                result.records.insert(entry.native, std::move(record));
+        // Reused when its identity is what the last scan trusted.
+        struct statx sx {};
+        if (::statx(dirFd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, identityMask, &sx) == 0
+            && S_ISREG(sx.stx_mode)) {
+            const auto it = known.constFind(native);
+            if (it != known.cend() && it->trusted && it->stamp == stampOf(sx) && !untrusted.contains(native)) {
+                // The same identity: the same text and the same dates.
+                result.notes.append(it->note);
+                if (!allReused)
+                    result.records.insert(QByteArray(native.constData(), native.size()), *it);
                 continue;
             }
         }
-        const QString name = QFile::decodeName(entry.native);
+        if (allReused)
+            stopReusingAll();
+
+        const QString name = QFile::decodeName(native);
         // A name that is not valid UTF-8 would not come back to the same
         // bytes, so saving or trashing it would miss the file: leave it alone.
-        if (QFile::encodeName(name) != entry.native)
+        if (QFile::encodeName(name) != native)
             continue;
         if (!ids) {
             QFile file(indexPath);
@@ -207,12 +208,27 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
             names = FolderCase::of(folder);
             ids = NoteIndexEntry::fileNameMap(*result.index, *names);
         }
-        std::optional<Record> record = readNote(prefix + entry.native, name, *ids, *names);
+        std::optional<Record> record = readNote(prefix + native, name, *ids, *names);
         ++result.filesRead;
         if (!record)
             continue;
         result.notes.append(record->note);
-        result.records.insert(entry.native, std::move(*record));
+        result.records.insert(QByteArray(native.constData(), native.size()), std::move(*record));
+    }
+    ::closedir(dir);
+    if (failed) {
+        result.notes.clear();
+        result.records.clear();
+        result.placeholders.clear();
+        result.index.reset();
+        return result;
+    }
+    result.listed = true;
+    if (allReused) {
+        if (result.notes.size() == known.size())
+            result.records = known; // every known file, each unchanged
+        else
+            stopReusingAll();
     }
     return result;
 }

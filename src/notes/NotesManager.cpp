@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -880,16 +881,19 @@ bool NotesManager::mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> 
     byName.reserve(disk.size());
     for (qsizetype i = disk.size() - 1; i >= 0; --i) // backwards, so the first of equal names wins
         byName.insert(names.key(disk.at(i).filename), i);
-    QSet<QString> listed;
-    listed.reserve(notes.size());
+    // Files whose name some note has; any other file is new.
+    std::vector<bool> matched(size_t(disk.size()), false);
+    qsizetype matchedNames = 0;
     for (const Note &note : notes) {
-        QString key = names.key(note.filename);
-        const auto found = byName.constFind(key);
-        listed.insert(std::move(key));
+        const auto found = byName.constFind(names.key(note.filename));
         if (found == byName.cend()) {
             if (!dirty.contains(note.id))
                 return true; // its file is gone
             continue;
+        }
+        if (!matched[size_t(found.value())]) {
+            matched[size_t(found.value())] = true;
+            ++matchedNames;
         }
         const Note &diskNote = disk.at(found.value());
         if (note.filename != diskNote.filename)
@@ -900,10 +904,7 @@ bool NotesManager::mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> 
         if (known == lastKnown.cend() || !sameCodeUnits(known.value(), diskNote.content))
             return true;
     }
-    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
-        if (!listed.contains(it.key()))
-            return true; // a new file
-    return false;
+    return matchedNames != byName.size(); // a new file
 }
 
 void NotesManager::applyScan(FolderScanner::Result scan, std::optional<bool> wouldChange)
