@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -179,11 +180,12 @@ public:
     }
 };
 
-// A label that shortens its text in the middle when it does not fit.
+// A label that shortens its text in the middle when it does not fit. Its
+// text is a path, shown as it stands even when it looks like markup.
 class MiddleElidedLabel : public QLabel
 {
 public:
-    using QLabel::QLabel;
+    explicit MiddleElidedLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
     void setFullText(const QString &text)
     {
         m_full = text;
@@ -512,7 +514,9 @@ void SettingsView::updateFolder()
 {
     const QString path = Settings::shared().string(SettingsKeys::notesFolderPath);
     static_cast<MiddleElidedLabel *>(m_folder)->setFullText(abbreviatedWithTilde(path, Paths::homeFolder()));
-    m_folder->setToolTip(path);
+    // A tooltip is read as markup when it looks like markup: such a path
+    // is handed over escaped, so it still reads as it stands.
+    m_folder->setToolTip(Qt::mightBeRichText(path) ? Qt::convertFromPlainText(path) : path);
 }
 
 void SettingsView::updateDocumentsRefused()

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -215,6 +216,37 @@ private slots:
         view.changeFolderButton()->click();
         QCOMPARE(dialogs.shown.size(), 1); // the flow asked for a folder; cancelled, nothing changes
         QCOMPARE(Settings::shared().string(SettingsKeys::notesFolderPath), path);
+    }
+
+    // A folder's name is the file system's text: shown as it stands, in the
+    // value and in its tooltip, whatever markup it looks like.
+    void notesFolderNameIsPlainText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold tag") << "<b>Bold</b> notes";
+        QTest::newRow("link and image") << "<a href=\"file:///etc\">x</a><img src=\"/x.png\">";
+        QTest::newRow("entity") << "Tom &amp; Jerry";
+        QTest::newRow("plain") << "Notes";
+    }
+
+    void notesFolderNameIsPlainText()
+    {
+        QFETCH(QString, name);
+        const QString path = Paths::homeFolder() + u'/' + name;
+        Settings::shared().setString(SettingsKeys::notesFolderPath, path);
+        SettingsView view;
+        view.show();
+        QLabel *value = view.folderValue();
+        QCOMPARE(value->text(), QStringLiteral("~/") + name);
+        QVERIFY(value->textFormat() == Qt::PlainText || !Qt::mightBeRichText(value->text()));
+        // A tooltip is read as markup when it looks like markup.
+        const QString tip = value->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QCOMPARE(shown.toPlainText(), path);
     }
 
     void cleanup()
