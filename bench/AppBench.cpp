@@ -147,6 +147,6 @@ VELLOMAR_BENCH(appstartup, "start-up to the first painted window: 10,000 notes v
     out << "difference:               " << QString::number(difference, 'f', 1) << " ms\n";
     out << "raw read of the notes:    " << QString::number(raw, 'f', 1) << " ms\n";
     out << "difference / raw read:    " << QString::number(raw > 0 ? difference / raw : 0, 'f', 2)
-        << " (target <= 3)\n";
+        << " (target <= 1.5)\n";
     return 0;
 }
