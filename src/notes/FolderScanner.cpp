@@ -81,12 +81,20 @@ std::optional<FolderScanner::Record> FolderScanner::readNote(const QByteArray &n
     struct stat before {};
     if (::lstat(nativePath.constData(), &before) != 0 || !S_ISREG(before.st_mode))
         return std::nullopt;
+    return readRegularFile(nativePath, filename, quint64(before.st_ino), ids, names);
+}
+
+std::optional<FolderScanner::Record> FolderScanner::readRegularFile(const QByteArray &nativePath,
+                                                                    const QString &filename, quint64 inode,
+                                                                    const QHash<QString, QUuid> &ids,
+                                                                    const FolderCase &names)
+{
     const qint64 startNs = nowNs();
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH, statxMask, &sx) != 0 || !S_ISREG(sx.stx_mode) || sx.stx_ino != before.st_ino) {
+    if (::statx(fd, "", AT_EMPTY_PATH, statxMask, &sx) != 0 || !S_ISREG(sx.stx_mode) || sx.stx_ino != inode) {
         ::close(fd);
         return std::nullopt;
     }
@@ -108,8 +116,6 @@ std::optional<FolderScanner::Record> FolderScanner::readNote(const QByteArray &n
             break;
         filled += n;
     }
-    struct statx after {};
-    const bool steady = ::statx(fd, "", AT_EMPTY_PATH, statxMask, &after) == 0 && stampOf(after) == stampOf(sx);
     ::close(fd);
     bytes.truncate(filled);
 
@@ -122,9 +128,11 @@ std::optional<FolderScanner::Record> FolderScanner::readNote(const QByteArray &n
 
     Record record;
     record.stamp = stampOf(sx);
-    // Trusted only when the file did not change while it was read and its
-    // last change lies clearly before the read began.
-    record.trusted = steady && record.stamp.changedNs < startNs - trustMarginNs;
+    // The identity is the one from before the read: a change while it was
+    // read gives the file another one. Trusted only when the file's last
+    // change lies clearly before the read began, so that no later write can
+    // leave the change time as it was.
+    record.trusted = record.stamp.changedNs < startNs - trustMarginNs;
     Note &note = record.note;
     note.filename = filename;
     if (const auto it = ids.constFind(names.key(filename)); it != ids.constEnd())
@@ -180,10 +188,13 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         if (!isMarkdownName(native))
             continue;
 
-        // Reused when its identity is what the last scan trusted.
+        // Reused when its identity is what the last scan trusted. Only a
+        // regular file is read (a link, a folder, a FIFO or a device never).
         struct statx sx {};
-        if (::statx(dirFd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, identityMask, &sx) == 0
-            && S_ISREG(sx.stx_mode)) {
+        if (::statx(dirFd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, identityMask, &sx) != 0
+            || !S_ISREG(sx.stx_mode))
+            continue;
+        {
             const auto it = known.constFind(native);
             if (it != known.cend() && it->trusted && it->stamp == stampOf(sx) && !untrusted.contains(native)) {
                 // The same identity: the same text and the same dates.
@@ -208,7 +219,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
             names = FolderCase::of(folder);
             ids = NoteIndexEntry::fileNameMap(*result.index, *names);
         }
-        std::optional<Record> record = readNote(prefix + native, name, *ids, *names);
+        std::optional<Record> record = readRegularFile(prefix + native, name, sx.stx_ino, *ids, *names);
         ++result.filesRead;
         if (!record)
             continue;

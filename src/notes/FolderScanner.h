@@ -76,4 +76,11 @@ public:
     // else is new. Dates are UTC instants.
     static std::optional<Record> readNote(const QByteArray &nativePath, const QString &filename,
                                           const QHash<QString, QUuid> &ids, const FolderCase &names);
+
+private:
+    // readNote() of a file already seen to be a regular file with `inode`:
+    // a file swapped in since (another inode) is not read.
+    static std::optional<Record> readRegularFile(const QByteArray &nativePath, const QString &filename,
+                                                 quint64 inode, const QHash<QString, QUuid> &ids,
+                                                 const FolderCase &names);
 };
