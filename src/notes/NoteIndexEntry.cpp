@@ -44,9 +44,54 @@ QString NoteIndexEntry::uuidText(const QUuid &id)
 
 QByteArray NoteIndexEntry::encode(const QList<NoteIndexEntry> &entries)
 {
+    // Written directly, byte for byte what QJsonDocument writes indented for
+    // the same array of objects (keys sorted: "file" before "id"), at a
+    // fraction of its cost for a large index.
+    if (entries.isEmpty())
+        return QByteArrayLiteral("[\n]\n");
+    QByteArray out;
+    out.reserve(entries.size() * 96 + 4);
+    out += "[\n";
+    bool first = true;
+    for (const NoteIndexEntry &entry : entries) {
+        if (!first)
+            out += ",\n";
+        first = false;
+        out += "    {\n        \"file\": \"";
+        const QByteArray file = entry.file.toUtf8();
+        for (const char c : file) {
+            const uchar u = uchar(c);
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (u < 0x20) {
+                    static const char hex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[u >> 4];
+                    out += hex[u & 0xf];
+                } else {
+                    out += c;
+                }
+            }
+        }
+        out += "\",\n        \"id\": \"";
+        out += uuidText(entry.id).toLatin1();
+        out += "\"\n    }";
+    }
+    out += "\n]\n";
+    return out;
+}
+
+QByteArray NoteIndexEntry::encodeWithJsonDocument(const QList<NoteIndexEntry> &entries)
+{
     QJsonArray array;
     for (const NoteIndexEntry &entry : entries) {
-        // QJsonObject keeps its keys sorted, so "file" comes before "id".
         QJsonObject object;
         object.insert(fileKey, entry.file);
         object.insert(idKey, uuidText(entry.id));

@@ -26,6 +26,8 @@ struct NoteIndexEntry {
     // The whole index as written: a pretty-printed JSON array of objects with
     // sorted keys ("file" before "id") and upper-case identifiers.
     static QByteArray encode(const QList<NoteIndexEntry> &entries);
+    // The same through QJsonDocument, which encode() matches byte for byte.
+    static QByteArray encodeWithJsonDocument(const QList<NoteIndexEntry> &entries);
 
     // Reads an index. All or nothing: data that is not a JSON array of
     // objects each holding a text "file" and a valid UUID text "id" (either

@@ -11,6 +11,27 @@ class TestNoteIndex : public QObject
 {
     Q_OBJECT
 private slots:
+    void encodesAsTheJsonWriterDoes_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("plain") << QStringList{"Plans.md", "", "Untitled 2.md"};
+        QTest::newRow("quotes and slashes") << QStringList{"say \"hi\".md", "back\\slash.md", "a/b.md"};
+        QTest::newRow("control characters")
+            << QStringList{QString("tab\there.md"), QString("line\nbreak.md"), QString("\x01\x1f\x7f.md"),
+                           QString("bell\b\f\r.md")};
+        QTest::newRow("beyond ASCII") << QStringList{"naïve café.md", "東京.md", "😀 smile.md",
+                                                     QString::fromUtf8("\u2028sep\u00a0.md")};
+    }
+    void encodesAsTheJsonWriterDoes()
+    {
+        QFETCH(QStringList, files);
+        QList<NoteIndexEntry> entries;
+        for (const QString &file : files)
+            entries.append({QUuid::createUuid(), file});
+        QCOMPARE(NoteIndexEntry::encode(entries), NoteIndexEntry::encodeWithJsonDocument(entries));
+        QCOMPARE(NoteIndexEntry::decode(NoteIndexEntry::encode(entries)), entries);
+    }
     void encodesPrettySortedUpperCase()
     {
         const QByteArray data = NoteIndexEntry::encode({{a, "Plans.md"}, {b, ""}});
