@@ -341,13 +341,16 @@ std::optional<QString> FileStorageService::readableRenameTarget(const Note &note
     // are then compared exactly, and the file system must agree that it is
     // the same entry, or the rename (or the next save under the new name)
     // would overwrite it.
-    const FolderCase names = folderCase();
+    // The folder's decision is asked for only for a candidate that can be
+    // the note's own name at all (equal once lower-cased).
+    const QString ownLowered = NoteText::lowercased(note.filename);
     const QString oldPath = filePath(note.filename);
     const QString newName = freeFileName(desired + QStringLiteral(".md"), [&](const QString &candidate) {
         if (consulted)
             consulted(candidate);
         const QString path = filePath(candidate);
-        if (names.same(candidate, note.filename) && (candidate == note.filename || sameEntry(path, oldPath)))
+        if (NoteText::lowercased(candidate) == ownLowered && folderCase().same(candidate, note.filename)
+            && (candidate == note.filename || sameEntry(path, oldPath)))
             return false;
         return entryExists(path);
     });
