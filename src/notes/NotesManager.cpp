@@ -859,7 +859,14 @@ void NotesManager::requestReconcile()
 void NotesManager::scanFinished(const std::shared_ptr<ScanOutcome> &outcome)
 {
     m_scanRunning = false;
-    if (outcome->epoch != m_epoch || m_reconciling) {
+    if (m_reconciling) {
+        // In through the event loop of an alert that a merge shows: that
+        // merge walks the list by position, so the pass comes due once more
+        // (and runs when the merge is done) rather than now.
+        scheduleReconcile();
+        return;
+    }
+    if (outcome->epoch != m_epoch) {
         // The model changed files of the folder (or merged) since the scan
         // began, so what the scan read may be older than the model's own
         // writes: scan again rather than merge old contents.

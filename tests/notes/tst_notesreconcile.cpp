@@ -109,6 +109,7 @@ private slots:
     void quittingWritesPendingEdits();
     void saveWhileAScanRunsIsNotUndone();
     void changeBetweenLoadAndFirstPassIsMerged();
+    void scanThatEndsDuringAMergeWaitsForIt();
 };
 
 void TestNotesReconcile::outsideWritesReachACleanNote_data()
@@ -544,6 +545,32 @@ void TestNotesReconcile::changeBetweenLoadAndFirstPassIsMerged()
     writeInPlace(f.path("a.md"), "new text"); // same size, same second
     m.reconcileWithDisk();
     QCOMPARE(m.currentNote()->content, QStringLiteral("new text"));
+}
+
+void TestNotesReconcile::scanThatEndsDuringAMergeWaitsForIt()
+{
+    LoopingDialogs dialogs;
+    NotesFixture f;
+    f.write("Ideas.md", "Ideas", 200);
+    NotesManager m(*f.storage);
+    m.updateContent("Ideas\n" + QString(4000, 'x'));
+    writeInPlace(f.path("Ideas.md"), "Ideas, theirs");
+    FileSizeLimit limit(2000); // the conflict copy cannot be written: its alert comes up mid-merge
+    bool scanningAgain = true;
+    dialogs.whileShown = [&] {
+        f.write("new.md", "new");
+        m.requestReconcile();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents(); // its result comes in while the merge is under way
+        scanningAgain = m.isScanning();
+    };
+    m.reconcileWithDisk();
+    QCOMPARE(dialogs.alerts().size(), 1);
+    // Not scanned again at once (again and again while the alert is up),
+    // but once the merge is done.
+    QVERIFY(!scanningAgain);
+    limit.restore();
+    QTRY_VERIFY_WITH_TIMEOUT(noteNamed(m, "new.md"), 3000);
 }
 
 QTEST_MAIN(TestNotesReconcile)
