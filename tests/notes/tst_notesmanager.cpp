@@ -3,6 +3,7 @@
 #include "platform/RecordingDesktop.h"
 #include "platform/ScriptedDialogs.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 namespace {
@@ -254,12 +255,24 @@ void TestNotesManager::editIsWrittenAfterTheSavePauseOnly()
     f.write("a.md", "a");
     NotesManager m(*f.storage);
     m.updateContent("a1");
-    QTest::qWait(200);
+    // Time passes without events, so the first wait cannot end before the
+    // second edit, however busy the machine is.
+    QTest::qSleep(200);
+    QElapsedTimer sinceLast;
+    sinceLast.start();
     m.updateContent("a12"); // restarts the wait
-    QTest::qWait(350);
-    QCOMPARE(f.read("a.md"), QByteArray("a")); // 550 ms after the first edit, 350 after the last
-    QVERIFY(m.dirtyIDs().contains(m.currentNote()->id));
-    QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), QByteArray("a12"), 2000);
+    // Watch the file until the edit arrives: nothing is written before the
+    // pause after the last edit is over (at least 700 ms after the first).
+    QByteArray onDisk = f.read("a.md");
+    while (onDisk == "a" && sinceLast.elapsed() < 10000) {
+        QVERIFY(m.dirtyIDs().contains(m.currentNote()->id));
+        QTest::qWait(1);
+        onDisk = f.read("a.md");
+    }
+    const qint64 writtenAfter = sinceLast.elapsed();
+    QCOMPARE(onDisk, QByteArray("a12"));
+    QVERIFY2(writtenAfter >= NotesManager::saveDelayMs,
+             qPrintable(QStringLiteral("written %1 ms after the last edit").arg(writtenAfter)));
     QVERIFY(m.dirtyIDs().isEmpty());
     QCOMPARE(m.notes().first().content, QStringLiteral("a12"));
 }
@@ -273,11 +286,11 @@ void TestNotesManager::debouncedSaveWritesEveryDirtyNote()
     NotesManager m(*f.storage);
     m.select(*noteNamed(m, "a.md"));
     m.updateContent("a changed");
-    QTest::qWait(100);
+    QTest::qSleep(100); // within the pause: no event may end it meanwhile
     m.select(*noteNamed(m, "b.md"));
     m.updateContent("b changed");
     QCOMPARE(m.dirtyIDs().size(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(f.read("b.md"), QByteArray("b changed"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("b.md"), QByteArray("b changed"), 5000);
     QCOMPARE(f.read("a.md"), QByteArray("a changed"));
     QVERIFY(m.dirtyIDs().isEmpty());
 }
@@ -295,6 +308,8 @@ void TestNotesManager::saveFailureIsShownOncePerNoteUntilASaveSucceeds()
     for (int i = 1; i <= 3; ++i) {
         m.updateContent("Ideas " + QString::number(i));
         QTest::qWait(NotesManager::saveDelayMs + 150);
+        // The first failure alerts (a busy machine may take longer to try).
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.alerts().size(), 1, 5000);
     }
     QVERIFY(m.dirtyIDs().contains(m.currentNote()->id)); // kept for the next try
     QCOMPARE(dialogs.alerts().size(), 1);
@@ -312,11 +327,11 @@ void TestNotesManager::saveFailureIsShownOncePerNoteUntilASaveSucceeds()
     // Back again: the next save succeeds; the next failure alerts again.
     QVERIFY(QDir().rename(away, f.folder()));
     m.updateContent("Ideas 4");
-    QTRY_COMPARE_WITH_TIMEOUT(f.read("Ideas.md"), QByteArray("Ideas 4"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("Ideas.md"), QByteArray("Ideas 4"), 5000);
     QCOMPARE(dialogs.alerts().size(), 1);
     QVERIFY(QDir().rename(f.folder(), away));
     m.updateContent("Ideas 5");
-    QTRY_COMPARE_WITH_TIMEOUT(dialogs.alerts().size(), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.alerts().size(), 2, 5000);
     QVERIFY(QDir().rename(away, f.folder()));
 }
 
@@ -327,10 +342,18 @@ void TestNotesManager::renameFollowsTheFirstLineAfterTwoSeconds()
     f.write("Plans.md", "Plans\nother note", 100);
     NotesManager m(*f.storage);
     m.select(*noteNamed(m, "Untitled.md"));
+    QElapsedTimer sinceEdit;
+    sinceEdit.start();
     m.updateContent("Plans\nmine");
-    QTest::qWait(1000);
-    QVERIFY(f.exists("Untitled.md")); // not before the rename pause
-    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->filename, QStringLiteral("Plans 2.md"), 3000);
+    // The file keeps its name until the rename pause is over.
+    while (m.currentNote()->filename == QStringLiteral("Untitled.md") && sinceEdit.elapsed() < 10000) {
+        QVERIFY(f.exists("Untitled.md"));
+        QTest::qWait(5);
+    }
+    const qint64 renamedAfter = sinceEdit.elapsed();
+    QCOMPARE(m.currentNote()->filename, QStringLiteral("Plans 2.md"));
+    QVERIFY2(renamedAfter >= NotesManager::renameDelayMs,
+             qPrintable(QStringLiteral("renamed %1 ms after the edit").arg(renamedAfter)));
     QCOMPARE(f.read("Plans 2.md"), QByteArray("Plans\nmine"));
     QCOMPARE(f.read("Plans.md"), QByteArray("Plans\nother note"));
     QVERIFY(!f.exists("Untitled.md"));

@@ -131,7 +131,7 @@ void TestNotesReconcile::outsideWritesReachACleanNote()
         replaceAtomically(f.path("Ideas.md"), "from elsewhere");
     else
         writeInPlace(f.path("Ideas.md"), "from elsewhere");
-    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content, QStringLiteral("from elsewhere"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content, QStringLiteral("from elsewhere"), 5000);
     QCOMPARE(m.notes().first().content, QStringLiteral("from elsewhere"));
     QCOMPARE(m.currentNote()->modifiedAt, QFileInfo(f.path("Ideas.md")).lastModified());
     QVERIFY(current.count() >= 1);
@@ -145,7 +145,7 @@ void TestNotesReconcile::ownSaveCausesNoFurtherWrite()
     NotesManager m(*f.storage);
     QSignalSpy notes(&m, &NotesManager::notesChanged);
     m.updateContent("a, edited");
-    QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), QByteArray("a, edited"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), QByteArray("a, edited"), 5000);
     const int afterSave = notes.count();
     QVERIFY(QFile::remove(f.indexPath()));
     QTest::qWait(NotesManager::reconcileDelayMs + 300);
@@ -208,7 +208,7 @@ void TestNotesReconcile::deletedFileRemovesCleanNoteButNotDirtyOne()
     QVERIFY(!m.openNoteIDs().contains(QUuid()));
     QCOMPARE(m.openNoteIDs().last(), m.currentNote()->id);
     // The debounced save writes the dirty note's file again.
-    QTRY_COMPARE_WITH_TIMEOUT(f.read("dirty.md"), QByteArray("dirty, edited"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("dirty.md"), QByteArray("dirty, edited"), 5000);
 }
 
 void TestNotesReconcile::newFilesAppearOnTopNewestFirst()
@@ -219,7 +219,7 @@ void TestNotesReconcile::newFilesAppearOnTopNewestFirst()
     f.write("older.md", "older", 300);
     f.write("newer.md", "newer", 100);
     f.write("bad.md", "\xff\xfe not text");
-    QTRY_COMPARE_WITH_TIMEOUT(fileNames(m.notes()), (QStringList{"newer.md", "older.md", "mine.md"}), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(fileNames(m.notes()), (QStringList{"newer.md", "older.md", "mine.md"}), 5000);
     QCOMPARE(m.currentNote()->filename, QStringLiteral("mine.md"));
     QCOMPARE(f.read("bad.md"), QByteArray("\xff\xfe not text")); // refused and left alone
 }
@@ -248,7 +248,7 @@ void TestNotesReconcile::renamesOutside()
     // file rather than a second one beside it.
     QCOMPARE(m.currentNote()->filename, QStringLiteral("IDEAS.md"));
     m.updateContent("Ideas, more");
-    QTRY_COMPARE_WITH_TIMEOUT(f.read("IDEAS.md"), QByteArray("Ideas, more"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("IDEAS.md"), QByteArray("Ideas, more"), 5000);
     QCOMPARE(f.files(), (QStringList{"IDEAS.md", "Plans.md"}));
 
     // Another name: the clean note leaves, a new one comes in on top.
@@ -322,7 +322,7 @@ void TestNotesReconcile::folderChangeReloadsUnderNewNames()
     QCOMPARE(m.openNoteIDs(), QList<QUuid>{b});
     // The watcher follows the new folder.
     writeInPlace(other.filePath("b.md"), "b from elsewhere");
-    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content, QStringLiteral("b from elsewhere"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content, QStringLiteral("b from elsewhere"), 5000);
 }
 
 void TestNotesReconcile::folderChangeToEmptyFolderCreatesUntitled()
@@ -355,7 +355,7 @@ void TestNotesReconcile::saveNeverOverwritesAnOutsideChange()
     m.updateContent("Ideas, typed here");
     writeInPlace(link, "Ideas, synced from another machine");
     const QString copy = "Ideas (conflict " + today() + ").md";
-    QTRY_VERIFY_WITH_TIMEOUT(f.exists(copy), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.exists(copy), 5000);
     QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, synced from another machine"));
     QCOMPARE(f.read(copy), QByteArray("Ideas, typed here"));
     QCOMPARE(m.currentNote()->id, id);
@@ -365,7 +365,7 @@ void TestNotesReconcile::saveNeverOverwritesAnOutsideChange()
 
     // Once the model holds the file's text, saving goes on as usual.
     m.updateContent("Ideas, synced, then edited");
-    QTRY_COMPARE_WITH_TIMEOUT(f.read("Ideas.md"), QByteArray("Ideas, synced, then edited"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("Ideas.md"), QByteArray("Ideas, synced, then edited"), 5000);
     QCOMPARE(f.files().size(), 2);
 }
 
@@ -409,7 +409,7 @@ void TestNotesReconcile::conflictCopyThatCannotBeWrittenIsKept()
     QCOMPARE(dialogs.alerts().first().message, QStringLiteral("Could not save \u201CIdeas\u201D"));
     QVERIFY(!f.exists(copy));
     QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, theirs"));
-    QTRY_VERIFY_WITH_TIMEOUT(noteNamed(m, "new.md"), 3000); // the pass that came due runs afterwards
+    QTRY_VERIFY_WITH_TIMEOUT(noteNamed(m, "new.md"), 5000); // the pass that came due runs afterwards
     QCOMPARE(fileNames(m.notes()), (QStringList{"new.md", "Other.md", copy, "Ideas.md"}));
     QCOMPARE(noteNamed(m, "new.md")->content, QStringLiteral("new"));
     QCOMPARE(noteNamed(m, copy)->content, mine);
@@ -443,6 +443,8 @@ void TestNotesReconcile::unlistableFolderIsNeverTakenAsEmpty()
     m.reconcileWithDisk();
     becomeActive();
     QTest::qWait(NotesManager::saveDelayMs + 300); // the pending save fails, the watcher fires
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.alerts().size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.isScanning(), 5000);
     QCOMPARE(m.notes().size(), 2);
     QCOMPARE(fileNames(m.notes()), fileNames(before));
     QCOMPARE(m.currentNote()->content, QStringLiteral("a, typed while the folder is away"));
@@ -454,10 +456,10 @@ void TestNotesReconcile::unlistableFolderIsNeverTakenAsEmpty()
     // Back in place: the next edit is written, and passes work again.
     QVERIFY(QDir().rename(away, f.folder()));
     m.updateContent("a, written at last");
-    QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), QByteArray("a, written at last"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), QByteArray("a, written at last"), 5000);
     becomeActive();
     writeInPlace(f.path("b.md"), "b, outside");
-    QTRY_COMPARE_WITH_TIMEOUT(noteNamed(m, "b.md")->content, QStringLiteral("b, outside"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(noteNamed(m, "b.md")->content, QStringLiteral("b, outside"), 5000);
 }
 
 void TestNotesReconcile::unmountedDriveIsNeverTakenAsEmpty()
@@ -526,7 +528,7 @@ void TestNotesReconcile::saveWhileAScanRunsIsNotUndone()
     m.updateContent("a, saved while the folder was scanned");
     m.flushPendingSaves();
     QCOMPARE(f.read("a.md"), QByteArray("a, saved while the folder was scanned"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m.isScanning(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.isScanning(), 5000);
     QCOMPARE(m.currentNote()->content, QStringLiteral("a, saved while the folder was scanned"));
     QCOMPARE(m.notes().size(), 2);
     QCOMPARE(f.files(), (QStringList{"a.md", "b.md"}));

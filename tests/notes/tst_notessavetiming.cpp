@@ -21,45 +21,58 @@ void TestNotesSaveTiming::steadyTypingIsWrittenAtLeastEveryTwoSeconds()
     NotesManager m(*f.storage);
 
     // One edit every 100 ms for 5.5 s: the save pause never ends.
-    constexpr qint64 longestWaitMs = 2000;
-    constexpr qint64 slackMs = 1000; // a busy machine may deliver late
+    constexpr qint64 longestWaitMs = NotesManager::saveLongestWaitMs;
+    constexpr qint64 pauseMs = NotesManager::saveDelayMs;
+    // A pass of the loop below that starts waiting this long after a write
+    // came due must see it: timers that are due fire while it waits.
+    constexpr qint64 dispatchSlackMs = 100;
     QElapsedTimer clock;
     clock.start();
     QList<qint64> writes; // when a new text reached the file, ms after the first edit
     QList<qint64> editTimes;
-    QByteArray onDisk = f.read("a.md");
+    const auto onDisk = [&] { return f.read(m.currentNote()->filename); };
+    QByteArray lastSeen = onDisk();
     int edit = 0;
-    while (clock.elapsed() < 5500) {
+    int firstUnsaved = 0; // the edit that started the longest wait
+    while (clock.elapsed() < 5500 || (writes.size() < 2 && clock.elapsed() < 20000)) {
         if (clock.elapsed() >= edit * 100) {
             editTimes.append(clock.elapsed());
             m.updateContent(QStringLiteral("typing %1").arg(edit));
             ++edit;
         }
+        const qint64 waitStarted = clock.elapsed();
         QTest::qWait(5);
-        const QByteArray now = f.read("a.md");
-        if (now != onDisk) {
-            onDisk = now;
-            writes.append(clock.elapsed());
-            // What was written is an edit that was really made, and no older
-            // than the longest wait.
+        const QByteArray now = onDisk();
+        const qint64 seen = clock.elapsed();
+        if (now != lastSeen) {
+            lastSeen = now;
+            writes.append(seen);
+            // What was written is an edit that was really made.
             QVERIFY2(now.startsWith("typing "), now.constData());
             const int written = now.mid(7).toInt();
-            QVERIFY(written < edit);
-            QVERIFY2(clock.elapsed() - editTimes.at(written) <= longestWaitMs + slackMs,
-                     qPrintable(QStringLiteral("edit %1 written after %2 ms")
+            QVERIFY(written < edit && written >= firstUnsaved);
+            // Never early: either the pause after the last edit was over (a
+            // busy machine may hold the edits back), or the longest wait
+            // since the first unsaved edit was.
+            QVERIFY2(seen >= editTimes.at(written) + pauseMs || seen >= editTimes.at(firstUnsaved) + longestWaitMs,
+                     qPrintable(QStringLiteral("edits %1 to %2 written after %3 ms")
+                                    .arg(firstUnsaved)
                                     .arg(written)
-                                    .arg(clock.elapsed() - editTimes.at(written))));
+                                    .arg(seen - editTimes.at(firstUnsaved))));
+            firstUnsaved = written + 1;
+        } else if (firstUnsaved < edit) {
+            // Never late: a pass that began waiting after the longest wait
+            // was due has written the edits.
+            QVERIFY2(waitStarted < editTimes.at(firstUnsaved) + longestWaitMs + dispatchSlackMs,
+                     qPrintable(QStringLiteral("edit %1 still unwritten after %2 ms")
+                                    .arg(firstUnsaved)
+                                    .arg(seen - editTimes.at(firstUnsaved))));
         }
     }
-    QVERIFY2(writes.size() >= 2, qPrintable(QStringLiteral("%1 writes in 5.5 s").arg(writes.size())));
-    QVERIFY2(writes.first() >= longestWaitMs - 5 && writes.first() <= longestWaitMs + slackMs,
-             qPrintable(QStringLiteral("first write after %1 ms").arg(writes.first())));
-    for (int i = 1; i < writes.size(); ++i)
-        QVERIFY2(writes.at(i) - writes.at(i - 1) <= longestWaitMs + slackMs,
-                 qPrintable(QStringLiteral("writes %1 ms apart").arg(writes.at(i) - writes.at(i - 1))));
+    QVERIFY2(writes.size() >= 2, qPrintable(QStringLiteral("%1 writes in %2 ms").arg(writes.size()).arg(clock.elapsed())));
     // After the typing stops, the last edit follows after the ordinary pause.
     const QByteArray last = QStringLiteral("typing %1").arg(edit - 1).toUtf8();
-    QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), last, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), last, 5000);
     QVERIFY(m.dirtyIDs().isEmpty());
 }
 
@@ -106,7 +119,7 @@ void TestNotesSaveTiming::waitsNeverEndEarly()
             f.write(name, outside);
             done = [&m, outside] { return m.currentNote()->content.toUtf8() == outside; };
         }
-        while (!done() && clock.elapsed() < intervalMs + 3000)
+        while (!done() && clock.elapsed() < intervalMs + 10000)
             QTest::qWait(1);
         QVERIFY2(done(), qPrintable(QStringLiteral("%1 never happened").arg(wait)));
         const qint64 elapsedUs = clock.nsecsElapsed() / 1000;
@@ -119,7 +132,7 @@ void TestNotesSaveTiming::waitsNeverEndEarly()
         // Let the rename and the save settle before the next trial.
         QTest::qWait(50);
         if (wait != QLatin1String("rename"))
-            QTRY_VERIFY_WITH_TIMEOUT(m.dirtyIDs().isEmpty(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(m.dirtyIDs().isEmpty(), 5000);
     }
 }
 

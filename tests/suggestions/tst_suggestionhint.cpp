@@ -28,7 +28,7 @@ private slots:
         hint.show(QStringLiteral("No suggestion"));
         QCOMPARE(hint.text(), std::optional<QString>(QStringLiteral("No suggestion")));
         QCOMPARE(changed.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!hint.text().has_value(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!hint.text().has_value(), 5000);
         QVERIFY2(clock.elapsed() >= 1990, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(changed.count(), 2);
     }
@@ -49,16 +49,20 @@ private slots:
         SuggestionHint hint;
         QSignalSpy changed(&hint, &SuggestionHint::textChanged);
         hint.show(QStringLiteral("No suggestion"));
-        QTest::qWait(1000);
+        // A second passes without events, so the first call's two seconds
+        // cannot end before the second call, however busy the machine is.
+        QTest::qSleep(1000);
         QElapsedTimer sinceSecond;
         sinceSecond.start();
         hint.show(second);
         QCOMPARE(hint.text(), std::optional<QString>(second));
         QCOMPARE(changed.count(), changesAfterSecond);
         // Past the first call's two seconds: still showing.
-        QTest::qWait(1500);
-        QCOMPARE(hint.text(), std::optional<QString>(second));
-        QTRY_VERIFY_WITH_TIMEOUT(!hint.text().has_value(), 2000);
+        while (sinceSecond.elapsed() < 1500) {
+            QCOMPARE(hint.text(), std::optional<QString>(second));
+            QTest::qWait(10);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!hint.text().has_value(), 5000);
         QVERIFY2(sinceSecond.elapsed() >= 1990, qPrintable(QString::number(sinceSecond.elapsed())));
         QCOMPARE(changed.count(), changesAfterSecond + 1);
     }
