@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QVector>
 
@@ -23,4 +24,8 @@ public:
     // The raw read the notes library is compared with: open, read and
     // UTF-8-decode every *.md file of the folder. Returns the total length.
     static qint64 rawReadFolder(const QString &folder);
+    // The environment of a child process that runs in a home folder of its
+    // own (settings, data and documents under `home`) on the offscreen
+    // platform.
+    static QProcessEnvironment isolatedEnvironment(const QString &home);
 };
