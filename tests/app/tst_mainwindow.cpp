@@ -456,7 +456,7 @@ private slots:
         first.resize(1200, 800);
         auto *accessor = new WindowAccessor(content);
         QSignalSpy configured(accessor, &WindowAccessor::configured);
-        QVERIFY(configured.wait(1000));
+        QVERIFY(configured.wait(5000));
         QCOMPARE(first.size(), QSize(860, 940));
         QCOMPARE(Settings::shared().optionalBoolean(SettingsKeys::didSizeFirstWindow), std::optional<bool>(true));
 

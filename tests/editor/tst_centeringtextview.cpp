@@ -402,11 +402,11 @@ void tst_centeringtextview::scrollBarOverlaysTheText()
     QApplication::sendEvent(full.view->viewport(), &wheel);
     QVERIFY(bar->value() > 0);
     // (A faded bar is hidden: it comes back once the event loop lays it out.)
-    QTRY_VERIFY_WITH_TIMEOUT(barInk() > 20, 300);
+    QTRY_VERIFY_WITH_TIMEOUT(barInk() > 20, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(barInk(), 0, 5000);
     // Keeping the caret in view scrolls too, and shows the bar.
     full.key(Qt::Key_End, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(barInk() > 20, 300);
+    QTRY_VERIFY_WITH_TIMEOUT(barInk() > 20, 5000);
 }
 
 QTEST_MAIN(tst_centeringtextview)

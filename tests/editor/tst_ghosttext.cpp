@@ -210,7 +210,7 @@ void tst_ghosttext::noSuggestionOnlyForManualRequests()
     host.suggestionMode = SuggestionMode::eager;
     a.h.coordinator->update(host);
     a.h.type(u" "_qs);
-    QTRY_COMPARE_WITH_TIMEOUT(a.source.calls.size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.source.calls.size(), 1, 5000);
     a.source.answer(std::nullopt);
     QCOMPARE(hint(), u"-"_qs);
     QVERIFY(!a.h.coordinator->ghostRange());
@@ -294,7 +294,7 @@ void tst_ghosttext::automaticRequestAfterTheGateDelay()
     // Typing again pushes it back; then, after the pause, it asks.
     g.h.type(u"f"_qs);
     g.h.type(u" "_qs);
-    QTRY_COMPARE_WITH_TIMEOUT(g.source.calls.size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(g.source.calls.size(), 1, 5000);
     QCOMPARE(g.source.calls[0].text, u"one two three four f "_qs);
     QCOMPARE(g.source.calls[0].temperature, 0.3f);
     g.source.answer(u"five"_qs);

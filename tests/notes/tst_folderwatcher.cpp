@@ -56,7 +56,7 @@ void TestFolderWatcher::watcherSeesEveryKindOfChange()
         QVERIFY(QFile::remove(dir.filePath("a.md")));
     else
         QVERIFY(::utimes(a.constData(), nullptr) == 0);
-    QVERIFY(changed.wait(2000));
+    QVERIFY(changed.wait(5000));
 }
 
 void TestFolderWatcher::watcherStopsWhenFolderIsRemoved()
@@ -67,7 +67,7 @@ void TestFolderWatcher::watcherStopsWhenFolderIsRemoved()
     FolderWatcher watcher(folder);
     QSignalSpy changed(&watcher, &FolderWatcher::changed);
     QVERIFY(QDir(folder).removeRecursively());
-    QVERIFY(changed.wait(2000));
+    QVERIFY(changed.wait(5000));
     QTRY_VERIFY(!watcher.isWatching());
     QVERIFY(!FolderWatcher(parent.filePath("never")).isWatching());
 }

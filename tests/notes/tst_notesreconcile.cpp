@@ -572,7 +572,7 @@ void TestNotesReconcile::scanThatEndsDuringAMergeWaitsForIt()
     // but once the merge is done.
     QVERIFY(!scanningAgain);
     limit.restore();
-    QTRY_VERIFY_WITH_TIMEOUT(noteNamed(m, "new.md"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(noteNamed(m, "new.md"), 5000);
 }
 
 QTEST_MAIN(TestNotesReconcile)

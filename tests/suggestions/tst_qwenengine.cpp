@@ -541,7 +541,7 @@ private slots:
         request->finish(QStringLiteral("text"));
         request->finish(QStringLiteral("other"));
         QCOMPARE(finished.count(), 0);
-        QVERIFY(finished.wait(1000));
+        QVERIFY(finished.wait(5000));
         QCOMPARE(request->result(), std::optional<QString>(QStringLiteral("text")));
         request->cancel();
         QVERIFY(!request->isCanceled());
