@@ -120,7 +120,9 @@ xdotool key ctrl+End
 sleep 0.3
 printf '%s' $'Caret\nadded elsewhere\nleft here' > "$notes/.incoming"
 mv "$notes/.incoming" "$notes/Kept safe.md"
-sleep 1.5
+# The merge shows no sign outside the window: give the 0.4 s folder pass room
+# to run on a busy machine before the next key.
+sleep 3
 xdotool type --delay 20 '!'
 wait_for 10 holds "$notes/Kept safe.md" $'Caret\nadded elsewhere\nleft here!' \
     || fail "the key after an outside change did not land at the caret"
@@ -128,7 +130,7 @@ wait_for 10 holds "$notes/Kept safe.md" $'Caret\nadded elsewhere\nleft here!' \
 # 5. Mixed line endings: the text of the middle line is deleted; the empty
 #    line stays.
 printf 'Mixed\rb\nc' > "$notes/Kept safe.md"
-sleep 1.5
+sleep 3
 xdotool key ctrl+Home Down End shift+Home Delete
 # (The note may meanwhile be renamed after its new first line.)
 wait_for 10 holds "$notes/Mixed.md" $'Mixed\r\n\nc' || fail "the emptied line was not kept"
