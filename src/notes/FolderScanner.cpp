@@ -81,16 +81,16 @@ std::optional<FolderScanner::Record> FolderScanner::readNote(const QByteArray &n
     struct stat before {};
     if (::lstat(nativePath.constData(), &before) != 0 || !S_ISREG(before.st_mode))
         return std::nullopt;
-    return readRegularFile(nativePath, filename, quint64(before.st_ino), ids, names);
+    return readRegularFile(AT_FDCWD, nativePath.constData(), filename, quint64(before.st_ino), ids, names);
 }
 
-std::optional<FolderScanner::Record> FolderScanner::readRegularFile(const QByteArray &nativePath,
+std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, const char *nativePath,
                                                                     const QString &filename, quint64 inode,
                                                                     const QHash<QString, QUuid> &ids,
                                                                     const FolderCase &names)
 {
     const qint64 startNs = nowNs();
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(dirFd, nativePath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct statx sx {};
@@ -158,7 +158,6 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     if (!dir)
         return result;
     const int dirFd = ::dirfd(dir);
-    const QByteArray prefix = nativeFolder + '/';
 
     // While every file is reused, the records stay those that came in.
     bool allReused = true;
@@ -190,20 +189,30 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
 
         // Reused when its identity is what the last scan trusted. Only a
         // regular file is read (a link, a folder, a FIFO or a device never).
-        struct statx sx {};
-        if (::statx(dirFd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, identityMask, &sx) != 0
-            || !S_ISREG(sx.stx_mode))
-            continue;
-        {
-            const auto it = known.constFind(native);
-            if (it != known.cend() && it->trusted && it->stamp == stampOf(sx) && !untrusted.contains(native)) {
+        // A file that has to be read anyway is not looked at first when the
+        // listing already tells a regular file and its inode: the read
+        // checks both on the open file.
+        const auto it = known.constFind(native);
+        const bool mayReuse = it != known.cend() && it->trusted && !untrusted.contains(native);
+        const bool listedRegular = !mayReuse && d->d_type == DT_REG;
+        auto lookAt = [&](quint64 &inode) {
+            struct statx sx {};
+            if (::statx(dirFd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, identityMask, &sx) != 0
+                || !S_ISREG(sx.stx_mode))
+                return false;
+            inode = sx.stx_ino;
+            if (mayReuse && it->stamp == stampOf(sx)) {
                 // The same identity: the same text and the same dates.
                 result.notes.append(it->note);
                 if (!allReused)
                     result.records.insert(QByteArray(native.constData(), native.size()), *it);
-                continue;
+                return false;
             }
-        }
+            return true;
+        };
+        quint64 inode = quint64(d->d_ino);
+        if (!listedRegular && !lookAt(inode))
+            continue;
         if (allReused)
             stopReusingAll();
 
@@ -219,7 +228,11 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
             names = FolderCase::of(folder);
             ids = NoteIndexEntry::fileNameMap(*result.index, *names);
         }
-        std::optional<Record> record = readRegularFile(prefix + native, name, sx.stx_ino, *ids, *names);
+        std::optional<Record> record = readRegularFile(dirFd, d->d_name, name, inode, *ids, *names);
+        // Should the listing's inode not be the file's (as on some layered
+        // file systems), the file is looked at as any other.
+        if (!record && listedRegular && lookAt(inode))
+            record = readRegularFile(dirFd, d->d_name, name, inode, *ids, *names);
         ++result.filesRead;
         if (!record)
             continue;

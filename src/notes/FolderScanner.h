@@ -79,8 +79,9 @@ public:
 
 private:
     // readNote() of a file already seen to be a regular file with `inode`:
-    // a file swapped in since (another inode) is not read.
-    static std::optional<Record> readRegularFile(const QByteArray &nativePath, const QString &filename,
+    // a file swapped in since (another inode) is not read. `nativePath` is
+    // taken relative to the folder open as `dirFd` (or AT_FDCWD).
+    static std::optional<Record> readRegularFile(int dirFd, const char *nativePath, const QString &filename,
                                                  quint64 inode, const QHash<QString, QUuid> &ids,
                                                  const FolderCase &names);
 };
