@@ -81,7 +81,9 @@ QByteArray NoteIndexEntry::encode(const QList<NoteIndexEntry> &entries)
             }
         }
         out += "\",\n        \"id\": \"";
-        out += uuidText(entry.id).toLatin1();
+        // The same text as uuidText(): a UUID is ASCII only, so its bytes
+        // can be upper-cased without the Unicode case mapping.
+        out += entry.id.toByteArray(QUuid::WithoutBraces).toUpper();
         out += "\"\n    }";
     }
     out += "\n]\n";
