@@ -393,21 +393,26 @@ void NotesManager::applySavedOrder(const std::optional<QList<NoteIndexEntry>> &i
         if (!firstIndex.contains(m_notes.at(i).id))
             firstIndex.insert(m_notes.at(i).id, i);
 
+    // Each note is moved out of the list at most once: a placed note's
+    // identifier is taken, so the pass for the remaining ones skips it.
     QList<Note> placed;
+    placed.reserve(m_notes.size());
     QSet<QUuid> taken;
+    taken.reserve(m_notes.size());
     for (const QUuid &id : order) {
         if (taken.contains(id))
             continue;
         const auto it = firstIndex.constFind(id);
         if (it == firstIndex.cend())
             continue;
-        placed.append(m_notes.at(it.value()));
+        placed.append(std::move(m_notes[it.value()]));
         taken.insert(id);
     }
     QList<Note> remaining;
-    for (const Note &note : std::as_const(m_notes))
+    remaining.reserve(m_notes.size());
+    for (Note &note : m_notes)
         if (!taken.contains(note.id))
-            remaining.append(note);
+            remaining.append(std::move(note));
     std::stable_sort(remaining.begin(), remaining.end(),
                      [](const Note &a, const Note &b) { return a.modifiedAt > b.modifiedAt; });
     remaining.append(placed);
