@@ -81,13 +81,14 @@ std::optional<FolderScanner::Record> FolderScanner::readNote(const QByteArray &n
     struct stat before {};
     if (::lstat(nativePath.constData(), &before) != 0 || !S_ISREG(before.st_mode))
         return std::nullopt;
-    return readRegularFile(AT_FDCWD, nativePath.constData(), filename, quint64(before.st_ino), ids, names);
+    QByteArray buffer;
+    return readRegularFile(AT_FDCWD, nativePath.constData(), filename, quint64(before.st_ino), ids, names, buffer);
 }
 
 std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, const char *nativePath,
                                                                     const QString &filename, quint64 inode,
                                                                     const QHash<QString, QUuid> &ids,
-                                                                    const FolderCase &names)
+                                                                    const FolderCase &names, QByteArray &bytes)
 {
     const qint64 startNs = nowNs();
     const int fd = ::openat(dirFd, nativePath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -99,7 +100,6 @@ std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, c
         return std::nullopt;
     }
     // Read to the end, whatever the size said: the file may grow meanwhile.
-    QByteArray bytes;
     bytes.resize(qsizetype(sx.stx_size) + 1);
     qsizetype filled = 0;
     for (;;) {
@@ -170,6 +170,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         }
     };
     std::optional<QHash<QString, QUuid>> ids;
+    QByteArray buffer;
     std::optional<FolderCase> names;
     result.notes.reserve(known.size());
     bool failed = false;
@@ -228,11 +229,11 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
             names = FolderCase::of(folder);
             ids = NoteIndexEntry::fileNameMap(*result.index, *names);
         }
-        std::optional<Record> record = readRegularFile(dirFd, d->d_name, name, inode, *ids, *names);
+        std::optional<Record> record = readRegularFile(dirFd, d->d_name, name, inode, *ids, *names, buffer);
         // Should the listing's inode not be the file's (as on some layered
         // file systems), the file is looked at as any other.
         if (!record && listedRegular && lookAt(inode))
-            record = readRegularFile(dirFd, d->d_name, name, inode, *ids, *names);
+            record = readRegularFile(dirFd, d->d_name, name, inode, *ids, *names, buffer);
         ++result.filesRead;
         if (!record)
             continue;

@@ -80,8 +80,9 @@ public:
 private:
     // readNote() of a file already seen to be a regular file with `inode`:
     // a file swapped in since (another inode) is not read. `nativePath` is
-    // taken relative to the folder open as `dirFd` (or AT_FDCWD).
+    // taken relative to the folder open as `dirFd` (or AT_FDCWD). The bytes
+    // are read into `buffer`, which a scan keeps from one file to the next.
     static std::optional<Record> readRegularFile(int dirFd, const char *nativePath, const QString &filename,
                                                  quint64 inode, const QHash<QString, QUuid> &ids,
-                                                 const FolderCase &names);
+                                                 const FolderCase &names, QByteArray &buffer);
 };
