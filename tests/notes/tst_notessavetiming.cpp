@@ -104,13 +104,13 @@ void TestNotesSaveTiming::waitsNeverEndEarly()
         if (wait == QLatin1String("save")) {
             // The title stays "Start", so no rename moves the file.
             const QByteArray text = QStringLiteral("Start\n%1").arg(trial).toUtf8();
+            clock.start(); // before the wait starts, however late this thread runs
             m.updateContent(QString::fromUtf8(text));
-            clock.start();
             done = [&f, text] { return f.read("Start.md") == text; };
         } else if (wait == QLatin1String("rename")) {
             const QString title = QStringLiteral("Title %1").arg(trial);
+            clock.start(); // before the wait starts, however late this thread runs
             m.updateContent(title);
-            clock.start();
             done = [&m, title] { return m.currentNote()->filename == title + QStringLiteral(".md"); };
         } else {
             const QString name = m.currentNote()->filename;
@@ -123,8 +123,9 @@ void TestNotesSaveTiming::waitsNeverEndEarly()
             QTest::qWait(1);
         QVERIFY2(done(), qPrintable(QStringLiteral("%1 never happened").arg(wait)));
         const qint64 elapsedUs = clock.nsecsElapsed() / 1000;
-        // Up to 2 ms of the wait may have passed before the clock started.
-        QVERIFY2(elapsedUs >= intervalMs * 1000 - 2000,
+        // The clock started before the wait did: a wait that does not end
+        // early shows at least its whole interval.
+        QVERIFY2(elapsedUs >= intervalMs * 1000,
                  qPrintable(QStringLiteral("%1 wait of %2 ms ended after %3 ms")
                                 .arg(wait)
                                 .arg(intervalMs)
