@@ -29,19 +29,9 @@ fail() {
     for f in "$notes"/*.md; do [ -f "$f" ] && { echo "--- $f" >&2; od -c "$f" | head -5 >&2; }; done
     exit 1
 }
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true; }
+source "$(dirname "$0")/../support/e2e-lib.sh"
 trap cleanup EXIT
 
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-holds() { [ -f "$1" ] && printf '%s' "$2" | cmp -s - "$1"; }
-exited() { ! kill -0 "$pid" 2>/dev/null; }
 # The alert's title is set as _NET_WM_NAME only; both windows share the class.
 windows() { xdotool search --onlyvisible --class '^vellomar$' 2>/dev/null | wc -l; }
 alert_up() { [ "$(windows)" -ge 2 ]; }

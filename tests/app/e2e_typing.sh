@@ -27,22 +27,10 @@ fail() {
     [ -f "$index" ] && cat "$index" >&2
     exit 1
 }
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true; }
+source "$(dirname "$0")/../support/e2e-lib.sh"
 trap cleanup EXIT
 
-# Polls a condition for at most $1 seconds.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-# The file holds exactly these bytes.
-holds() { [ -f "$1" ] && printf '%s' "$2" | cmp -s - "$1"; }
 note_count() { find "$notes" -maxdepth 1 -name '*.md' | wc -l; }
-exited() { ! kill -0 "$pid" 2>/dev/null; }
 
 start_app() {
     "$app" &
