@@ -1,6 +1,7 @@
 #include "notes/FolderScanner.h"
 
 #include "notes/FileStorageService.h"
+#include "notes/NoteFileWriter.h"
 #include "notes/NoteText.h"
 
 #include <QFile>
@@ -100,24 +101,10 @@ std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, c
         return std::nullopt;
     }
     // Read to the end, whatever the size said: the file may grow meanwhile.
-    bytes.resize(qsizetype(sx.stx_size) + 1);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        filled += n;
-    }
+    const bool read = NoteFileWriter::readToEnd(fd, bytes, qsizetype(sx.stx_size));
     ::close(fd);
-    bytes.truncate(filled);
+    if (!read)
+        return std::nullopt;
 
     // Strict decoding: QString::fromUtf8 would silently replace bad bytes and
     // a later save would then write the replacement characters back.

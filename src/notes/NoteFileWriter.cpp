@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,20 +25,10 @@ std::optional<QByteArray> readAll(const QByteArray &path)
     if (fd < 0)
         return std::nullopt;
     QByteArray data;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, n);
-    }
+    const bool read = NoteFileWriter::readToEnd(fd, data, 64 * 1024);
     ::close(fd);
+    if (!read)
+        return std::nullopt;
     return data;
 }
 
@@ -183,4 +174,27 @@ NoteFileWriter::Outcome NoteFileWriter::write(const QString &path, const QByteAr
         return Outcome{Outcome::Kind::Clash, previous.value_or(QByteArray()), {}};
     }
     return failed(EBUSY);
+}
+
+bool NoteFileWriter::readToEnd(int fd, QByteArray &bytes, qsizetype sizeHint)
+{
+    // One byte more than expected, so that reaching the end needs no
+    // second allocation when the hint is right.
+    bytes.resize(std::max<qsizetype>(sizeHint, 0) + 1);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    bytes.truncate(filled);
+    return true;
 }

@@ -39,4 +39,9 @@ public:
     // is replaced. With no `expected` (an empty function) the name must be free.
     static Outcome write(const QString &path, const QByteArray &bytes,
                          const std::function<bool(const QByteArray &)> &expected);
+
+    // Reads the open file `fd` to its end into `bytes` (whose storage is
+    // reused), whatever size it was expected to have: `sizeHint` only sizes
+    // the first read. False on a read error; the caller closes `fd`.
+    static bool readToEnd(int fd, QByteArray &bytes, qsizetype sizeHint = 0);
 };
