@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,9 @@
 namespace {
 
 const QString markdownExtension = QStringLiteral("md");
+
+// Set by tests that stand in for a file system without RENAME_NOREPLACE.
+std::atomic<bool> renameWithoutNoReplace {false};
 
 // When this process started (set while the program loads): temporary files
 // last written before then belong to an earlier run.
@@ -300,6 +304,12 @@ std::optional<QString> FileStorageService::deletePermanently(const Note &note)
 
 bool FileStorageService::fileNameMatches(const QString &current, const QString &desired) const
 {
+    return matchesReadableName(current, desired, {});
+}
+
+bool FileStorageService::matchesReadableName(const QString &current, const QString &desired,
+                                             const std::function<bool(const QString &)> &taken) const
+{
     if (current == desired)
         return true;
     // A numbered name: the desired stem (shortened as the numbered name needs
@@ -321,11 +331,13 @@ bool FileStorageService::fileNameMatches(const QString &current, const QString &
             return false;
     }
     // A numbered name is right only while the plain name belongs to another file.
-    return entryExists(filePath(desired + QStringLiteral(".md")));
+    const QString plain = desired + QStringLiteral(".md");
+    return taken ? taken(plain) : entryExists(filePath(plain));
 }
 
 std::optional<QString> FileStorageService::readableRenameTarget(const Note &note,
-                                                               const std::function<void(const QString &)> &consulted)
+                                                               const std::function<void(const QString &)> &consulted,
+                                                               const std::function<bool(const QString &)> &taken)
 {
     if (note.filename.isEmpty())
         return std::nullopt;
@@ -333,7 +345,7 @@ std::optional<QString> FileStorageService::readableRenameTarget(const Note &note
     const QString current = stem(note.filename);
     if (current != desired && consulted)
         consulted(desired + QStringLiteral(".md")); // a numbered name matches while the plain one is taken
-    if (fileNameMatches(current, desired))
+    if (taken ? matchesReadableName(current, desired, taken) : fileNameMatches(current, desired))
         return std::nullopt;
     // The note's own file counts as free, so "hello.md" can become
     // "Hello.md" on a folder that ignores case. Where the folder tells case
@@ -352,7 +364,7 @@ std::optional<QString> FileStorageService::readableRenameTarget(const Note &note
         if (NoteText::lowercased(candidate) == ownLowered && folderCase().same(candidate, note.filename)
             && (candidate == note.filename || sameEntry(path, oldPath)))
             return false;
-        return entryExists(path);
+        return taken ? taken(candidate) : entryExists(path);
     });
     if (newName == note.filename)
         return std::nullopt;
@@ -371,6 +383,34 @@ std::optional<QString> FileStorageService::renameToReadableName(const Note &note
     return newName;
 }
 
+std::optional<QSet<QByteArray>> FileStorageService::entryNamesIfExact() const
+{
+    if (folderCase().ignoresCase())
+        return std::nullopt;
+    DIR *dir = ::opendir(QFile::encodeName(notesDirectory()).constData());
+    if (!dir)
+        return std::nullopt;
+    QSet<QByteArray> names;
+    for (;;) {
+        errno = 0;
+        const dirent *d = ::readdir(dir);
+        if (!d)
+            break;
+        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+            names.insert(QByteArray(d->d_name));
+    }
+    const bool failed = errno != 0;
+    ::closedir(dir);
+    if (failed)
+        return std::nullopt;
+    return names;
+}
+
+void FileStorageService::setRenameWithoutNoReplaceForTesting(bool without)
+{
+    renameWithoutNoReplace.store(without);
+}
+
 bool FileStorageService::moveFile(const QString &from, const QString &to)
 {
     // A change of letter case only is left to QFile, which knows how to
@@ -378,7 +418,10 @@ bool FileStorageService::moveFile(const QString &from, const QString &to)
     if (NoteText::lowercased(from) != NoteText::lowercased(to)) {
         const QByteArray source = QFile::encodeName(filePath(from));
         const QByteArray target = QFile::encodeName(filePath(to));
-        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        const int moved = renameWithoutNoReplace.load()
+            ? (errno = EINVAL, -1)
+            : ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        if (moved == 0)
             return true;
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             return false; // taken, gone, or not allowed

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -110,12 +111,22 @@ public:
     virtual std::optional<QString> renameToReadableName(const Note &note);
     // The name renameToReadableName() would give the note's file now, moving
     // nothing; none when the name is right. `consulted` hears every name
-    // whose presence in the folder the answer depends on.
+    // whose presence in the folder the answer depends on. `taken`, when
+    // given, answers for the folder whether an entry of a name exists.
     std::optional<QString> readableRenameTarget(const Note &note,
-                                                const std::function<void(const QString &)> &consulted = {});
+                                                const std::function<void(const QString &)> &consulted = {},
+                                                const std::function<bool(const QString &)> &taken = {});
+    // The native names of every entry of the notes folder, for answering
+    // many questions of presence from one listing; none when the folder
+    // cannot be listed, or when it ignores letter case (there a name may be
+    // taken by an entry spelled otherwise, which only the folder can tell).
+    std::optional<QSet<QByteArray>> entryNamesIfExact() const;
     // Gives the file `from` of the notes folder the name `to`, never over
     // another file; false when it did not move.
     virtual bool moveFile(const QString &from, const QString &to);
+    // Tests only: moves behave as on a file system whose rename cannot be
+    // told to keep an existing target (false ends that).
+    static void setRenameWithoutNoReplaceForTesting(bool without);
     // The saved list order: from the index, else from the legacy "order.json".
     virtual QList<QUuid> loadOrder();
     // Writes the index for the notes in list order; true when written.
@@ -179,6 +190,8 @@ protected:
 private:
     QString filePath(const QString &filename) const;
     QList<NoteIndexEntry> readIndex() const;
+    bool matchesReadableName(const QString &current, const QString &desired,
+                             const std::function<bool(const QString &)> &taken) const;
 
     QString m_notesDirectory;
     QString m_legacyNotesDirectory;

@@ -302,6 +302,24 @@ void NotesManager::adoptReadableNames()
     const qsizetype count = m_notes.size();
     bool renamedAny = false;
     qsizetype next = 0;
+    // Where the folder tells letter case apart, whether a name is taken is
+    // answered from one listing (made when the first name is asked about),
+    // kept up to date with every move below, rather than by asking the
+    // folder about each candidate. Whatever happened meanwhile is caught by
+    // the move itself, which never replaces an existing file; the folder is
+    // then listed afresh.
+    const QString folder = m_storage.notesDirectory() + QLatin1Char('/');
+    std::optional<QSet<QByteArray>> entries;
+    bool listable = true;
+    const std::function<bool(const QString &)> taken = [&](const QString &name) {
+        if (listable && !entries) {
+            entries = m_storage.entryNamesIfExact();
+            listable = entries.has_value();
+        }
+        if (!entries)
+            return FileStorageService::entryExists(folder + name);
+        return entries->contains(QFile::encodeName(name));
+    };
     while (next < count) {
         struct Planned {
             qsizetype index;
@@ -313,10 +331,13 @@ void NotesManager::adoptReadableNames()
         qsizetype i = next;
         for (; i < count; ++i) {
             const Note &note = m_notes.at(i);
-            const std::optional<QString> name = m_storage.readableRenameTarget(note, [&](const QString &candidate) {
-                if (reserved.contains(NoteText::lowercased(candidate)))
-                    blocked = true;
-            });
+            const std::optional<QString> name = m_storage.readableRenameTarget(
+                note,
+                [&](const QString &candidate) {
+                    if (reserved.contains(NoteText::lowercased(candidate)))
+                        blocked = true;
+                },
+                taken);
             if (blocked)
                 break;
             if (!name)
@@ -349,8 +370,9 @@ void NotesManager::adoptReadableNames()
             // then, and for a change of letter case only, the rename decides
             // afresh.
             std::optional<QString> name;
-            if (NoteText::lowercased(planned.name) != NoteText::lowercased(oldName)
-                && m_storage.moveFile(oldName, planned.name))
+            const bool moved = NoteText::lowercased(planned.name) != NoteText::lowercased(oldName)
+                && m_storage.moveFile(oldName, planned.name);
+            if (moved)
                 name = planned.name;
             else
                 name = m_storage.renameToReadableName(m_notes.at(planned.index));
@@ -359,6 +381,25 @@ void NotesManager::adoptReadableNames()
                 touchedFile(*name);
                 m_notes[planned.index].filename = *name;
                 renamedAny = true;
+            }
+            if (entries) {
+                // The listing follows: the planned move changed exactly two
+                // names; after anything else the two names are asked of the
+                // folder, or, when the outcome was not the planned one, the
+                // whole folder is listed again.
+                if (moved) {
+                    entries->remove(QFile::encodeName(oldName));
+                    entries->insert(QFile::encodeName(planned.name));
+                } else if (name == planned.name) {
+                    for (const QString &changed : {oldName, planned.name}) {
+                        if (FileStorageService::entryExists(folder + changed))
+                            entries->insert(QFile::encodeName(changed));
+                        else
+                            entries->remove(QFile::encodeName(changed));
+                    }
+                } else {
+                    entries.reset();
+                }
             }
             if (name != planned.name) {
                 // Not as planned (the move failed, or the folder changed

@@ -3,8 +3,11 @@
 #include "platform/RecordingDesktop.h"
 #include "platform/ScriptedDialogs.h"
 
+#include "notes/FolderCase.h"
+
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QScopeGuard>
 
 namespace {
 // A storage service that keeps, after every file it moves, a copy of the
@@ -53,6 +56,8 @@ private slots:
     void adoptionRunsAgainWhenItsLastIndexWriteFails();
     void adoptionLosesNoIdentifierWhenInterrupted_data();
     void adoptionLosesNoIdentifierWhenInterrupted();
+    void adoptionNamesDoNotDependOnHowTheFolderIsAsked_data();
+    void adoptionNamesDoNotDependOnHowTheFolderIsAsked();
     void editIsWrittenAfterTheSavePauseOnly();
     void debouncedSaveWritesEveryDirtyNote();
     void saveFailureIsShownOncePerNoteUntilASaveSucceeds();
@@ -246,6 +251,82 @@ void TestNotesManager::adoptionLosesNoIdentifierWhenInterrupted()
         QCOMPARE(notes.size(), files.size());
         for (const Note &note : notes)
             QCOMPARE(note.id, idOfText.value(note.content));
+    }
+}
+
+void TestNotesManager::adoptionNamesDoNotDependOnHowTheFolderIsAsked_data()
+{
+    // Notes as name -> text in list order; entries that are no notes ("dir:"
+    // a folder, "link:" a dangling link); the names the notes end with.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("names held by a folder and a dangling link")
+        << QStringList{"a.md", "b.md", "c.md"} << QStringList{"Plans", "Ideas", "Plans"}
+        << QStringList{"dir:Plans.md", "link:Ideas.md"} << QStringList{"Plans 2.md", "Ideas 2.md", "Plans 3.md"};
+    QTest::newRow("numbered names stay while the plain one is taken")
+        << QStringList{"Plans 2.md", "Plans 7.md", "x.md"} << QStringList{"Plans", "Plans", "Plans"}
+        << QStringList{"dir:Plans.md"} << QStringList{"Plans 2.md", "Plans 7.md", "Plans 3.md"};
+    QTest::newRow("a name one note frees and another takes")
+        << QStringList{"Plans.md", "x.md", "y.md"} << QStringList{"Other", "Plans", "Plans"} << QStringList{}
+        << QStringList{"Other.md", "Plans.md", "Plans 2.md"};
+    QTest::newRow("another note's name in other letter case")
+        << QStringList{"x.md", "plans.md"} << QStringList{"Plans", "Other"} << QStringList{}
+        << QStringList{"Plans.md", "Other.md"};
+    QTest::newRow("the same title many times")
+        << QStringList{"a.md", "b.md", "c.md", "d.md", "e.md"} << QStringList{"Same", "Same", "Same", "Same", "Same"}
+        << QStringList{"dir:Same 3.md"} << QStringList{"Same.md", "Same 2.md", "Same 4.md", "Same 5.md", "Same 6.md"};
+    // 36 characters of 7 bytes fill a name with ".md"; its numbered form
+    // keeps 35 of them.
+    const QString wide = QStringLiteral("e\u0301\u0301\u0301");
+    QTest::newRow("a numbered name shortened to fit")
+        << QStringList{"long.md"} << QStringList{wide.repeated(60)} << QStringList{"dir:" + wide.repeated(36) + ".md"}
+        << QStringList{wide.repeated(35) + " 2.md"};
+}
+
+void TestNotesManager::adoptionNamesDoNotDependOnHowTheFolderIsAsked()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, others);
+    QFETCH(QStringList, expected);
+    // The folder as it is; as a file system whose rename cannot refuse to
+    // replace; and as a folder that ignores letter case.
+    for (const char *way : {"as it is", "without no-replace renames", "ignoring case"}) {
+        const QByteArray mode(way);
+        NotesFixture f(false);
+        const QString folder = f.folder();
+        FileStorageService::setRenameWithoutNoReplaceForTesting(mode == "without no-replace renames");
+        if (mode == "ignoring case")
+            FolderCase::setOverrideForTesting([folder](const QString &asked) -> std::optional<bool> {
+                return asked == folder ? std::optional<bool>(true) : std::nullopt;
+            });
+        const auto restore = qScopeGuard([] {
+            FileStorageService::setRenameWithoutNoReplaceForTesting(false);
+            FolderCase::setOverrideForTesting({});
+        });
+        for (const QString &other : others) {
+            const QString name = other.section(':', 1);
+            if (other.startsWith("dir:"))
+                QVERIFY(QDir().mkpath(f.path(name)));
+            else
+                QVERIFY(QFile::link(f.path("nowhere"), f.path(name)));
+        }
+        QList<Note> indexed;
+        for (int i = 0; i < files.size(); ++i) {
+            f.write(files.at(i), texts.at(i).toUtf8() + "\n" + QByteArray::number(i));
+            indexed.append(Note{QUuid::createUuid(), {}, {}, {}, files.at(i)});
+        }
+        QVERIFY(f.storage->writeIndex(indexed));
+
+        NotesManager m(*f.storage);
+        QCOMPARE(fileNames(m.notes()), expected);
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(m.notes().at(i).id, indexed.at(i).id);
+            QCOMPARE(f.read(expected.at(i)), texts.at(i).toUtf8() + "\n" + QByteArray::number(i));
+        }
+        QCOMPARE(f.indexFiles(), expected);
     }
 }
 
