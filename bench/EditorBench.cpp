@@ -101,14 +101,14 @@ std::pair<Figures, Figures> typing(const QString &small, const QString &big)
             Editor &e = editors[k];
             const int length = e.text()->document()->characterCount() - 1;
             e.setCaret(int(qint64(length) * i / 200));
-            const qsizetype before = e.notes->currentNote()->content.size();
+            const qsizetype before = e.notes->currentNote()->content.toString().size();
             e.text()->columnLayout()->resetLayoutsComputed();
             QElapsedTimer t;
             t.start();
             e.key(Qt::Key_X, u"x"_qs);
             times[k] << t.nsecsElapsed() / 1e6;
             layouts[k] = std::max(layouts[k], e.text()->columnLayout()->layoutsComputed());
-            if (e.notes->currentNote()->content.size() == before + 1)
+            if (e.notes->currentNote()->content.toString().size() == before + 1)
                 ++updates[k];
         }
     }
@@ -219,7 +219,7 @@ VELLOMAR_BENCH(editor_window, "show the editor on a sample note for [seconds]; p
     e.text()->setTextCursor(c);
     QTimer::singleShot(seconds * 1000, qApp, &QApplication::quit);
     QApplication::exec();
-    QTextStream(stdout) << e.notes->currentNote()->content << "\n[scrolled to " << e.text()->verticalScrollBar()->value()
+    QTextStream(stdout) << e.notes->currentNote()->content.toString() << "\n[scrolled to " << e.text()->verticalScrollBar()->value()
                         << "]\n";
     return 0;
 }

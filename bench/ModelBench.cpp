@@ -138,7 +138,7 @@ VELLOMAR_BENCH(model_update, "updateContent() with 10,000 notes listed: median a
     // The current note is somewhere in the middle of the list, as the
     // lookup by identifier walks the list.
     model.select(model.notes().at(count / 2));
-    QString text = model.currentNote()->content;
+    QString text = model.currentNote()->content.toString();
     QVector<double> micros;
     for (int i = 0; i < 2000; ++i) {
         text += QLatin1Char('a' + i % 26);
@@ -166,7 +166,7 @@ VELLOMAR_BENCH(model_after_save, "longest main-thread block in the 2 s after a s
     NotesManager model(*folder->service);
     // A note in the middle of the list; its first line stays, so no rename.
     model.select(model.notes().at(count / 2));
-    const QString text = model.currentNote()->content;
+    const QString text = model.currentNote()->content.toString();
     QCoreApplication::processEvents();
 
     QVector<double> blocks;

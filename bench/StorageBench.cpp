@@ -32,7 +32,7 @@ VELLOMAR_BENCH(storage, "loadNotes() of 10,000 indexed notes vs a raw read of th
     }
     qint64 loadedChars = 0;
     for (const Note &note : first)
-        loadedChars += note.content.size();
+        loadedChars += note.content.toString().size();
     const qint64 rawChars = BenchTools::rawReadFolder(service.notesDirectory());
     if (first.size() != names.size() || loadedChars != rawChars) {
         out << "mismatch: " << first.size() << " notes of " << names.size() << " files, " << loadedChars

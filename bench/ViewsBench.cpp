@@ -80,7 +80,7 @@ VELLOMAR_BENCH(sidebar_search, "search keystroke over 10,000 notes vs a plain ca
             const QString trimmed = q.trimmed();
             for (qsizetype i = 0; i < notes.size(); ++i) {
                 if (titles.at(i).contains(trimmed, Qt::CaseInsensitive)
-                    || notes.at(i).content.contains(trimmed, Qt::CaseInsensitive))
+                    || notes.at(i).content.toString().contains(trimmed, Qt::CaseInsensitive))
                     found.append(notes.at(i));
             }
             plainFound += found.size();
@@ -127,9 +127,9 @@ struct Window {
             NotesManager *model = manager.get();
             FooterView *f = footer;
             QObject::connect(model, &NotesManager::currentNoteChanged, footer, [f, model] {
-                f->setText(model->currentNote() ? model->currentNote()->content : QString());
+                f->setText(model->currentNote() ? model->currentNote()->content.toString() : QString());
             });
-            f->setText(model->currentNote() ? model->currentNote()->content : QString());
+            f->setText(model->currentNote() ? model->currentNote()->content.toString() : QString());
             detail->addWidget(footer);
         }
         row->addLayout(detail, 1);
@@ -221,8 +221,8 @@ VELLOMAR_BENCH(views_long_note_keystroke, "keystroke in a 1 MB note vs a 10 KB n
     Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, true);
     Window big([](const QString &folder) { fillSingle(folder, 1 << 20); }, true);
     Window small([](const QString &folder) { fillSingle(folder, 10 << 10); }, true);
-    out() << "views_long_note_keystroke: notes of " << big.manager->currentNote()->content.size() << " and "
-          << small.manager->currentNote()->content.size() << " UTF-16 units\n";
+    out() << "views_long_note_keystroke: notes of " << big.manager->currentNote()->content.toString().size() << " and "
+          << small.manager->currentNote()->content.toString().size() << " UTF-16 units\n";
     alternate(big, small, 1, 10);
     const Pair p = alternate(big, small, 60, 4);
     const double oneMb = p.a, tenKb = p.b;
@@ -233,7 +233,7 @@ VELLOMAR_BENCH(views_long_note_keystroke, "keystroke in a 1 MB note vs a 10 KB n
     // The footer's own share: a new text handed to it per keystroke.
     FooterView footer;
     footer.show();
-    QString large = big.manager->currentNote()->content, little = small.manager->currentNote()->content;
+    QString large = big.manager->currentNote()->content.toString(), little = small.manager->currentNote()->content.toString();
     QVector<double> tl, ts;
     for (int i = 0; i < 200; ++i) {
         large += QLatin1Char('a');

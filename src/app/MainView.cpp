@@ -140,7 +140,7 @@ QWidget *MainView::makeFooter()
     auto *footer = new FooterView;
     NotesManager *model = m_notesManager.get();
     auto follow = [footer, model] {
-        footer->setText(model->currentNote() ? model->currentNote()->content : QString());
+        footer->setText(model->currentNote() ? model->currentNote()->content.toString() : QString());
     };
     connect(model, &NotesManager::currentNoteChanged, footer, follow);
     follow();

@@ -9,9 +9,9 @@
 #include <thread>
 
 namespace {
-bool sameBuffer(const QString &a, const QString &b)
+bool sameBuffer(const NoteContent &a, const NoteContent &b)
 {
-    return a.size() == b.size() && a.constData() == b.constData();
+    return a.sharesBufferWith(b);
 }
 
 QList<Note> inOrder(const QList<Note> &notes, const std::vector<qsizetype> &order)
@@ -61,7 +61,8 @@ SidebarFilter::Entry SidebarFilter::analyse(const Note &note, bool withContent)
     entry.titleSortKey = LocalizedText::standardSortKey(entry.title);
     entry.titleKeys = LocalizedText::primaryKeys(entry.title);
     if (withContent) {
-        entry.contentKeys = LocalizedText::primaryKeys(note.content);
+        entry.text = note.content.toString();
+        entry.contentKeys = LocalizedText::primaryKeys(entry.text);
         entry.hasContentKeys = true;
     }
     return entry;
@@ -120,7 +121,8 @@ QVector<const SidebarFilter::Entry *> SidebarFilter::entries(const QList<Note> &
         }
     }
     forEachParallel(withoutContent.size(), [&](size_t k) {
-        withoutContent[k]->contentKeys = LocalizedText::primaryKeys(withoutContent[k]->content);
+        withoutContent[k]->text = withoutContent[k]->content.toString();
+        withoutContent[k]->contentKeys = LocalizedText::primaryKeys(withoutContent[k]->text);
         withoutContent[k]->hasContentKeys = true;
     });
     if (missing.empty() && m_strays.empty())
@@ -141,7 +143,8 @@ QVector<const SidebarFilter::Entry *> SidebarFilter::entries(const QList<Note> &
             m_strays.push_back(analyse(notes.at(i), withContent));
             e = &m_strays.back();
         } else if (withContent && !e->hasContentKeys) {
-            e->contentKeys = LocalizedText::primaryKeys(e->content);
+            e->text = e->content.toString();
+            e->contentKeys = LocalizedText::primaryKeys(e->text);
             e->hasContentKeys = true;
         }
         list[i] = e;
@@ -175,7 +178,7 @@ QList<Note> SidebarFilter::visibleNotes(const QList<Note> &notes, const QString 
             for (qsizetype i = from; i < to; ++i) {
                 const Entry *e = info.at(i);
                 found[size_t(i)] = matcher.contains(e->title, e->titleKeys)
-                    || matcher.contains(notes.at(i).content, e->contentKeys);
+                    || matcher.contains(e->text, e->contentKeys);
             }
         };
         const qsizetype n = notes.size();

@@ -53,7 +53,8 @@ public:
 
 private:
     struct Entry {
-        QString content; // held so the buffer identity stays meaningful
+        NoteContent content; // held so the buffer identity stays meaningful
+        QString text;        // the content as UTF-16, made with its weights
         QString title;
         QByteArray titleSortKey;
         LocalizedText::PrimaryKeys titleKeys;

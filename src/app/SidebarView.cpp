@@ -199,7 +199,7 @@ private:
     }
     static qint64 stampOf(const Note &note)
     {
-        return qint64(quintptr(note.content.constData())) ^ (qint64(note.content.size()) << 48);
+        return qint64(note.content.identity());
     }
 
     QPointer<const NotesManager> m_source;

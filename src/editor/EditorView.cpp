@@ -29,7 +29,7 @@ EditorView::EditorView(NotesManager &notes, const Options &options, QWidget *par
     readSettings();
     const auto &current = m_notes.currentNote();
     m_currentID = current ? std::optional<QUuid>(current->id) : std::nullopt;
-    m_content = current ? current->content : QString();
+    m_content = current ? current->content.toString() : QString();
     if (Settings::shared().boolean(SettingsKeys::autocompleteEnabled, SettingsDefaults::autocompleteEnabled)
         && m_options.modelCapability)
         QwenEngine::shared();
@@ -117,7 +117,7 @@ void EditorView::setContent(const QString &text)
 void EditorView::contentDidChange(const QString &text)
 {
     const auto &current = m_notes.currentNote();
-    const QString noteText = current ? current->content : QString();
+    const QString noteText = current ? current->content.toString() : QString();
     if (text != noteText)
         m_notes.updateContent(text);
 }
@@ -128,10 +128,10 @@ void EditorView::currentNoteChanged()
     const std::optional<QUuid> id = current ? std::optional<QUuid>(current->id) : std::nullopt;
     if (id != m_currentID) {
         m_currentID = id;
-        setContent(current ? current->content : QString());
-    } else if (current && current->content != m_content) {
+        setContent(current ? current->content.toString() : QString());
+    } else if (current && current->content.toString() != m_content) {
         // The same note, changed elsewhere: the caret keeps its place.
-        m_content = current->content;
+        m_content = current->content.toString();
         m_coordinator->replaceKeepingPlace(m_content);
     }
     refresh();

@@ -341,7 +341,7 @@ std::optional<QString> FileStorageService::readableRenameTarget(const Note &note
 {
     if (note.filename.isEmpty())
         return std::nullopt;
-    const QString desired = readableFileName(note.content);
+    const QString desired = readableFileName(note.content.firstLine());
     const QString current = stem(note.filename);
     if (current != desired && consulted)
         consulted(desired + QStringLiteral(".md")); // a numbered name matches while the plain one is taken
@@ -460,9 +460,21 @@ bool FileStorageService::writeIndex(const QList<Note> &notes)
     QDir().mkpath(folderOf(m_indexFilePath));
     {
         // An index that already holds exactly this is left alone.
+        // Compared piece by piece: a large index is not read whole beside
+        // the new one.
         QFile current(m_indexFilePath);
-        if (current.open(QIODevice::ReadOnly) && current.size() == data.size() && current.readAll() == data)
-            return true;
+        if (current.open(QIODevice::ReadOnly) && current.size() == data.size()) {
+            QByteArray piece(qsizetype(64 * 1024), Qt::Uninitialized);
+            qsizetype at = 0;
+            while (at < data.size()) {
+                const qint64 got = current.read(piece.data(), piece.size());
+                if (got <= 0 || QByteArrayView(piece.constData(), got) != QByteArrayView(data).sliced(at, std::min<qsizetype>(got, data.size() - at)))
+                    break;
+                at += got;
+            }
+            if (at == data.size() && current.atEnd())
+                return true;
+        }
     }
     QSaveFile file(m_indexFilePath);
     if (!file.open(QIODevice::WriteOnly))

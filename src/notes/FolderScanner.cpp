@@ -5,7 +5,6 @@
 #include "notes/NoteText.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -106,11 +105,12 @@ std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, c
     if (!read)
         return std::nullopt;
 
-    // Strict decoding: QString::fromUtf8 would silently replace bad bytes and
-    // a later save would then write the replacement characters back.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString content = decoder.decode(bytes);
-    if (decoder.hasError())
+    // Only valid UTF-8 is kept: a decoder that replaced bad bytes would have
+    // a later save write the replacement characters back. The text is kept
+    // as the file's bytes, after a byte-order mark, in a buffer of its own.
+    const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArrayView text = QByteArrayView(bytes).sliced(mark);
+    if (!text.isValidUtf8())
         return std::nullopt;
 
     Record record;
@@ -128,8 +128,8 @@ std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, c
         note.id = *fromName;
     else
         note.id = QUuid::createUuid();
-    note.content = std::move(content); // the decoder leaves out a leading byte-order mark
-    note.byteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
+    note.content = NoteContent::fromValidUtf8(text.toByteArray());
+    note.byteOrderMark = mark > 0;
     setDates(note, sx);
     return record;
 }

@@ -1,7 +1,5 @@
 #include "notes/Note.h"
 
-#include "notes/NoteText.h"
-
 namespace {
 // Equal as Unicode text: identical code units, or the same once both are
 // in normalization form C. The fast path avoids normalizing on every compare.
@@ -15,12 +13,7 @@ bool sameText(const QString &a, const QString &b)
 
 QString Note::title() const
 {
-    QString line = NoteText::trimmed(NoteText::firstLine(content), NoteText::isWhitespaceOrNewline);
-    line = NoteText::trimmed(line, [](char32_t c) { return c == U'#'; });
-    line = NoteText::trimmed(line, NoteText::isSpace);
-    if (line.isEmpty())
-        return QStringLiteral("Untitled");
-    return NoteText::leftCharacters(line, 50);
+    return content.title();
 }
 
 QByteArray Note::fileBytes() const
@@ -34,6 +27,5 @@ QByteArray Note::fileBytes() const
 bool operator==(const Note &a, const Note &b)
 {
     return a.id == b.id && a.byteOrderMark == b.byteOrderMark && a.createdAt == b.createdAt
-        && a.modifiedAt == b.modifiedAt && sameText(a.filename, b.filename)
-        && sameText(a.content, b.content);
+        && a.modifiedAt == b.modifiedAt && sameText(a.filename, b.filename) && a.content == b.content;
 }

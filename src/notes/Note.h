@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notes/NoteContent.h"
+
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
@@ -13,7 +15,7 @@
 // in the file's own attributes.
 struct Note {
     QUuid id;
-    QString content;      // the whole text; stored as UTF-8 in its file
+    NoteContent content;  // the whole text; stored as UTF-8 in its file
     QDateTime createdAt;  // the file's birth time when read from disk, else now
     QDateTime modifiedAt; // the file's modification time when read, else the last edit
     QString filename;     // name with extension ("Untitled.md"), or empty

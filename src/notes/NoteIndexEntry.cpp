@@ -49,8 +49,19 @@ QByteArray NoteIndexEntry::encode(const QList<NoteIndexEntry> &entries)
     // fraction of its cost for a large index.
     if (entries.isEmpty())
         return QByteArrayLiteral("[\n]\n");
+    // Room for all of it at once (a large index would otherwise grow to
+    // twice its size while it is written): the fixed part of each entry,
+    // and at most what each unit of a file name takes escaped.
+    qsizetype room = 4;
+    for (const NoteIndexEntry &entry : entries) {
+        room += 96;
+        for (const QChar c : entry.file) {
+            const char16_t u = c.unicode();
+            room += u < 0x20 ? 6 : (u == u'"' || u == u'\\') ? 2 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        }
+    }
     QByteArray out;
-    out.reserve(entries.size() * 96 + 4);
+    out.reserve(room);
     out += "[\n";
     bool first = true;
     for (const NoteIndexEntry &entry : entries) {

@@ -134,6 +134,53 @@ QString NoteText::firstLine(QStringView text)
     return {};
 }
 
+std::optional<QString> NoteText::title(QStringView line, bool whole)
+{
+    auto isHash = [](char32_t c) { return c == U'#'; };
+    if (whole) {
+        QString text = trimmed(line, isWhitespaceOrNewline);
+        text = trimmed(text, isHash);
+        text = trimmed(text, isSpace);
+        if (text.isEmpty())
+            return QStringLiteral("Untitled");
+        return leftCharacters(text, 50);
+    }
+    // The start is trimmed as the whole line's would be. The end is cut
+    // after 50 characters, which is the title when something that no
+    // trimming removes still comes at or after the cut: the trimmed line
+    // then reaches past it, whatever the rest of the line holds.
+    qsizetype start = 0;
+    const qsizetype n = line.size();
+    for (const auto &drop : {std::function<bool(char32_t)>(isWhitespaceOrNewline), std::function<bool(char32_t)>(isHash),
+                             std::function<bool(char32_t)>(isSpace)}) {
+        while (start < n) {
+            const char32_t c = scalarAt(line, start);
+            if (!drop(c))
+                break;
+            start += c > 0xFFFF ? 2 : 1;
+        }
+    }
+    const QStringView rest = line.sliced(start);
+    qsizetype taken = 0;
+    qsizetype cut = -1;
+    forEachCharacter(rest, [&](qsizetype, qsizetype end) {
+        if (++taken == 50) {
+            cut = end;
+            return false;
+        }
+        return true;
+    });
+    if (cut < 0)
+        return std::nullopt;
+    for (qsizetype k = cut; k < rest.size();) {
+        const char32_t c = scalarAt(rest, k);
+        if (!isWhitespaceOrNewline(c) && !isHash(c) && !isSpace(c))
+            return rest.first(cut).toString();
+        k += c > 0xFFFF ? 2 : 1;
+    }
+    return std::nullopt;
+}
+
 qsizetype NoteText::characterCount(QStringView text)
 {
     qsizetype count = 0;

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 
 // The Unicode text rules shared by note titles and readable file names.
 // Character classes are Unicode properties as ICU reports them; lengths are
@@ -28,6 +29,13 @@ public:
     // does not cut), empty pieces dropped, and the first piece that holds
     // something besides space characters, untrimmed. Empty when none does.
     static QString firstLine(QStringView text);
+
+    // The display title of a note whose first line is `line`: white space
+    // and line breaks, then "#", then space characters trimmed from both
+    // ends, cut to 50 characters; "Untitled" when nothing is left. With
+    // `whole` false, `line` is only the start of a longer line: the title
+    // is given when that start decides it, else none.
+    static std::optional<QString> title(QStringView line, bool whole);
 
     // Number of grapheme clusters.
     static qsizetype characterCount(QStringView text);

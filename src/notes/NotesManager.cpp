@@ -34,26 +34,9 @@ QString joinPath(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-bool sameCodeUnits(const QString &a, const QString &b)
-{
-    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
-}
-
-// Contents compare as Unicode text: canonically equivalent forms are equal.
-bool sameText(const QString &a, const QString &b)
-{
-    if (a.size() == b.size() && a.constData() == b.constData())
-        return true; // the same text, shared
-    if (a == b)
-        return true;
-    if (a.isSimpleText() && b.isSimpleText())
-        return false;
-    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
 // Whether bytes read from a note's file are the text the model expects
 // there (a UTF-8 byte-order mark in front is no difference).
-bool fileHolds(const QByteArray &bytes, const QString &text)
+bool fileHolds(const QByteArray &bytes, const NoteContent &text)
 {
     static const QByteArray bom("\xEF\xBB\xBF");
     const QByteArray utf8 = text.toUtf8();
@@ -62,7 +45,7 @@ bool fileHolds(const QByteArray &bytes, const QString &text)
     if (bytes.startsWith(bom) && bytes.size() == utf8.size() + bom.size()
         && QByteArrayView(bytes).sliced(bom.size()) == QByteArrayView(utf8))
         return true;
-    return sameText(QString::fromUtf8(bytes), text);
+    return NoteContent(QString::fromUtf8(bytes)) == text;
 }
 
 std::optional<quint64> deviceOf(const QString &path)
@@ -174,8 +157,29 @@ void NotesManager::setCurrentNote(std::optional<Note> note)
 {
     if (m_currentNote.has_value() == note.has_value() && (!note || *m_currentNote == *note))
         return;
+    const std::optional<QUuid> previous = m_currentNote ? std::optional<QUuid>(m_currentNote->id) : std::nullopt;
     m_currentNote = std::move(note);
+    if (m_currentNote)
+        m_currentNote->content = m_currentNote->content.toString(); // the editor works on UTF-16
+    if (previous && (!m_currentNote || m_currentNote->id != *previous)) {
+        // The note left the editor: its list entry goes back to the compact form.
+        const int i = indexOf(*previous);
+        if (i >= 0 && !m_notes.at(i).content.isUtf8())
+            m_notes[i].content = m_notes.at(i).content.compacted();
+    }
     emit currentNoteChanged();
+}
+
+void NotesManager::keepWrittenText(int i)
+{
+    const Note &note = m_notes.at(i);
+    if (note.content.isUtf8() || (m_currentNote && m_currentNote->id == note.id))
+        return;
+    // A note outside the editor holds its text as written, in the compact
+    // form that the model also remembers as the file's.
+    const auto known = m_lastKnownOnDisk.constFind(note.id);
+    if (known != m_lastKnownOnDisk.cend() && known->isUtf8() && NoteContent::identical(*known, note.content))
+        m_notes[i].content = *known;
 }
 
 void NotesManager::setOpenNoteIDs(QList<QUuid> ids)
@@ -271,6 +275,7 @@ void NotesManager::loadInitialNotes()
     FolderScanner::Result scan = m_storage.scanNotes();
     m_notes = std::move(scan.notes);
     m_records = std::move(scan.records);
+    m_lastKnownOnDisk.reserve(m_notes.size());
     for (const Note &note : std::as_const(m_notes))
         m_lastKnownOnDisk.insert(note.id, note.content);
     if (m_notes.isEmpty()) {
@@ -279,9 +284,11 @@ void NotesManager::loadInitialNotes()
         return;
     }
     applySavedOrder(scan.index);
+    scan.index.reset(); // no longer needed while the index is written below
     adoptReadableNames();
     writeIndex();
     m_currentNote = m_notes.first();
+    m_currentNote->content = m_currentNote->content.toString(); // the editor works on UTF-16
     m_openNoteIDs = {m_notes.first().id};
 }
 
@@ -429,35 +436,40 @@ void NotesManager::applySavedOrder(const std::optional<QList<NoteIndexEntry>> &i
     } else {
         order = m_storage.loadOrder();
     }
-    QHash<QUuid, int> firstIndex;
-    for (int i = 0; i < m_notes.size(); ++i)
+    const qsizetype count = m_notes.size();
+    QHash<QUuid, qsizetype> firstIndex;
+    firstIndex.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
         if (!firstIndex.contains(m_notes.at(i).id))
             firstIndex.insert(m_notes.at(i).id, i);
 
-    // Each note is moved out of the list at most once: a placed note's
-    // identifier is taken, so the pass for the remaining ones skips it.
-    QList<Note> placed;
-    placed.reserve(m_notes.size());
-    QSet<QUuid> taken;
-    taken.reserve(m_notes.size());
+    // The new order is worked out on positions, and each note is then moved
+    // into a single new list: no second copy of the list is ever made.
+    std::vector<char> taken(size_t(count), 0); // by the position of the first note with an identifier
+    std::vector<qsizetype> placed;
     for (const QUuid &id : order) {
-        if (taken.contains(id))
-            continue;
         const auto it = firstIndex.constFind(id);
-        if (it == firstIndex.cend())
+        if (it == firstIndex.cend() || taken[size_t(it.value())])
             continue;
-        placed.append(std::move(m_notes[it.value()]));
-        taken.insert(id);
+        taken[size_t(it.value())] = 1;
+        placed.push_back(it.value());
     }
-    QList<Note> remaining;
-    remaining.reserve(m_notes.size());
-    for (Note &note : m_notes)
-        if (!taken.contains(note.id))
-            remaining.append(std::move(note));
-    std::stable_sort(remaining.begin(), remaining.end(),
-                     [](const Note &a, const Note &b) { return a.modifiedAt > b.modifiedAt; });
-    remaining.append(placed);
-    setNotes(std::move(remaining));
+    std::vector<qsizetype> remaining;
+    remaining.reserve(size_t(count) - placed.size());
+    for (qsizetype i = 0; i < count; ++i)
+        if (!taken[size_t(firstIndex.value(m_notes.at(i).id))])
+            remaining.push_back(i);
+    std::stable_sort(remaining.begin(), remaining.end(), [this](qsizetype a, qsizetype b) {
+        return m_notes.at(a).modifiedAt > m_notes.at(b).modifiedAt;
+    });
+    firstIndex = {};
+    QList<Note> ordered;
+    ordered.reserve(qsizetype(remaining.size() + placed.size()));
+    for (const qsizetype i : remaining)
+        ordered.append(std::move(m_notes[i]));
+    for (const qsizetype i : placed)
+        ordered.append(std::move(m_notes[i]));
+    setNotes(std::move(ordered));
 }
 
 // ---------------------------------------------------------------- saving
@@ -491,8 +503,10 @@ void NotesManager::saveDebounceFired()
             continue; // not in the list: nothing is written, it stays dirty
         // A note whose write failed stays dirty: the next save or flush tries
         // again, and no pass drops it while it has no file.
-        if (save(m_notes.at(i)))
+        if (save(m_notes.at(i))) {
             m_dirtyIDs.remove(id);
+            keepWrittenText(i);
+        }
     }
 }
 
@@ -511,16 +525,20 @@ bool NotesManager::save(const Note &given)
         std::function<bool(const QByteArray &)> expected;
         const auto known = m_lastKnownOnDisk.constFind(note.id);
         if (known != m_lastKnownOnDisk.cend()) {
-            const QString text = known.value();
+            const NoteContent text = known.value();
             expected = [text](const QByteArray &bytes) { return fileHolds(bytes, text); };
         }
         touchedFile(note.filename);
-        const NoteFileWriter::Outcome outcome = NoteFileWriter::write(path, note.fileBytes(), expected);
+        const QByteArray bytes = note.fileBytes();
+        const NoteFileWriter::Outcome outcome = NoteFileWriter::write(path, bytes, expected);
 
         switch (outcome.kind) {
         case NoteFileWriter::Outcome::Kind::Written:
             m_reportedSaveFailures.remove(note.id);
-            m_lastKnownOnDisk.insert(note.id, note.content);
+            // What the file now holds, in the compact form: the text's bytes
+            // (shared with the note when it holds them already).
+            m_lastKnownOnDisk.insert(note.id, note.content.isUtf8() ? note.content
+                                                                    : NoteContent::fromValidUtf8(note.byteOrderMark ? bytes.sliced(3) : bytes));
             return true;
 
         case NoteFileWriter::Outcome::Kind::Failed:
@@ -757,8 +775,12 @@ void NotesManager::flushPendingSaves()
         const int i = indexOf(id);
         // Notes no longer listed have nothing to write; a failed write keeps
         // its note dirty for the next try.
-        if (i < 0 || save(m_notes.at(i)))
+        if (i < 0) {
             m_dirtyIDs.remove(id);
+        } else if (save(m_notes.at(i))) {
+            m_dirtyIDs.remove(id);
+            keepWrittenText(i);
+        }
     }
 }
 
@@ -773,7 +795,7 @@ NotesManager::QuitFlush NotesManager::flushBeforeQuit()
         if (!m_dirtyIDs.contains(note.id))
             continue;
         const auto kept = m_keptCopies.constFind(note.id);
-        if (kept != m_keptCopies.cend() && kept->content == note.content) {
+        if (kept != m_keptCopies.cend() && NoteContent::identical(kept->content, note.content)) {
             result.kept.append({note.title(), kept->path, false});
             continue;
         }
@@ -820,6 +842,7 @@ void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &rename
         if (!m_lastKnownOnDisk.contains(note.id))
             m_lastKnownOnDisk.insert(note.id, note.content);
     applySavedOrder(scan.index);
+    scan.index.reset();
     writeIndex();
 
     if (!m_notes.isEmpty()) {
@@ -884,7 +907,7 @@ void NotesManager::requestReconcile()
     const QSet<QByteArray> untrusted = m_untrusted;
     const QList<Note> notes = m_notes;
     const QSet<QUuid> dirty = m_dirtyIDs;
-    const QHash<QUuid, QString> lastKnown = m_lastKnownOnDisk;
+    const QHash<QUuid, NoteContent> lastKnown = m_lastKnownOnDisk;
     const quint64 epoch = m_epoch;
     const std::shared_ptr<ScanChannel> channel = m_scanChannel;
     QThreadPool::globalInstance()->start([=] {
@@ -926,7 +949,7 @@ void NotesManager::scanFinished(const std::shared_ptr<ScanOutcome> &outcome)
 }
 
 bool NotesManager::mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> &dirty,
-                                    const QHash<QUuid, QString> &lastKnown, const QList<Note> &disk,
+                                    const QHash<QUuid, NoteContent> &lastKnown, const QList<Note> &disk,
                                     const FolderCase &names)
 {
     // The decisions of mergeDisk(), without acting on them.
@@ -951,10 +974,10 @@ bool NotesManager::mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> 
         const Note &diskNote = disk.at(found.value());
         if (note.filename != diskNote.filename)
             return true;
-        if (sameText(diskNote.content, note.content))
+        if (diskNote.content == note.content)
             continue;
         const auto known = lastKnown.constFind(note.id);
-        if (known == lastKnown.cend() || !sameCodeUnits(known.value(), diskNote.content))
+        if (known == lastKnown.cend() || !NoteContent::identical(known.value(), diskNote.content))
             return true;
     }
     return matchedNames != byName.size(); // a new file
@@ -1041,10 +1064,10 @@ void NotesManager::mergeDisk(const QList<Note> &disk)
             changed = true;
         }
         const Note note = m_notes.at(i);
-        if (sameText(diskNote.content, note.content))
+        if (diskNote.content == note.content)
             continue;
         const auto known = m_lastKnownOnDisk.constFind(note.id);
-        if (known != m_lastKnownOnDisk.cend() && sameCodeUnits(known.value(), diskNote.content))
+        if (known != m_lastKnownOnDisk.cend() && NoteContent::identical(known.value(), diskNote.content))
             continue; // the file holds what the model last saw; the newer text waits for its save
         if (!m_dirtyIDs.contains(note.id)) {
             m_lastKnownOnDisk.insert(note.id, diskNote.content);

@@ -132,6 +132,9 @@ private:
     void renameDebounceFired();
     // Writes one note's file; false when it was not written as it stands.
     bool save(const Note &note);
+    // After the note at `i` was written: outside the editor it holds the
+    // bytes written.
+    void keepWrittenText(int i);
     void renameIfNeeded(const QUuid &id);
     // `index`: the index as the load read it, when it did.
     void applySavedOrder(const std::optional<QList<NoteIndexEntry>> &index = std::nullopt);
@@ -140,7 +143,7 @@ private:
     struct ScanOutcome;
     // Whether merging `disk` into `notes` would change anything at all.
     static bool mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> &dirty,
-                                 const QHash<QUuid, QString> &lastKnown, const QList<Note> &disk,
+                                 const QHash<QUuid, NoteContent> &lastKnown, const QList<Note> &disk,
                                  const FolderCase &names);
     void scanFinished(const std::shared_ptr<ScanOutcome> &outcome);
     // The merge proper, given a scan of the folder.
@@ -179,7 +182,7 @@ private:
     std::optional<QUuid> m_pendingRenameID;
 
     QSet<QUuid> m_dirtyIDs;
-    QHash<QUuid, QString> m_lastKnownOnDisk;
+    QHash<QUuid, NoteContent> m_lastKnownOnDisk;
     FolderWatcher *m_folderWatcher = nullptr;
     // Device of the notes folder when the watcher started: a folder whose
     // path now leads to another device (an unmounted drive leaves its empty
@@ -190,7 +193,7 @@ private:
     bool m_quietSaves = false;
     // Notes kept in the recovery folder: the text kept and where.
     struct KeptCopy {
-        QString content;
+        NoteContent content;
         QString path;
     };
     QHash<QUuid, KeptCopy> m_keptCopies;

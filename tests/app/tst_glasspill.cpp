@@ -77,7 +77,7 @@ private slots:
         GlassPill pill(&mine);
         pill.newNoteButton()->click();
         QCOMPARE(mine.notes().size(), before + 1);
-        QCOMPARE(mine.currentNote()->content, QString());
+        QCOMPARE(mine.currentNote()->content.toString(), QString());
         QCOMPARE(other.notes().size(), before);
     }
 

@@ -205,7 +205,7 @@ private slots:
         NotesManager *model = content->mainView()->notesManager();
         QVERIFY(model);
         QCOMPARE(model->notes().size(), 1);
-        QCOMPARE(model->notes().first().content, QStringLiteral("Kept\n"));
+        QCOMPARE(model->notes().first().content.toString(), QStringLiteral("Kept\n"));
     }
 
     void commandsReachEveryMainWindow()

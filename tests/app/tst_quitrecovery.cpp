@@ -164,7 +164,7 @@ private slots:
             QCOMPARE(alert.destructiveButton, 2); // never the default (the first)
             QCOMPARE(alert.escapeButton(), 1);
         }
-        QCOMPARE(typed.model->currentNote()->content, QStringLiteral("Draft\nprecious"));
+        QCOMPARE(typed.model->currentNote()->content.toString(), QStringLiteral("Draft\nprecious"));
         QVERIFY(typed.model->dirtyIDs().contains(typed.model->currentNote()->id));
 
         // The recovery folder can be made again: the next close keeps the text.

@@ -68,7 +68,7 @@ private slots:
         // Sorting by title first analyses titles only; the search then needs the texts too.
         QCOMPARE(titles(filter.visibleNotes(notes, "", "title")), QStringList({"alpha", "beta"}));
         QCOMPARE(titles(filter.visibleNotes(notes, "river", "manual")), QStringList{"beta"});
-        notes[0].content += QStringLiteral(" by the river");
+        notes[0].content = notes[0].content.toString() + QStringLiteral(" by the river");
         notes[1].content = QStringLiteral("beta\n");
         QCOMPARE(titles(filter.visibleNotes(notes, "river", "manual")), QStringList{"alpha"});
         // A new note with a reused identifier but other text.

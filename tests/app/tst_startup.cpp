@@ -47,7 +47,7 @@ private slots:
         QVERIFY(view && view->notesManager());
         const QList<Note> notes = view->notesManager()->notes();
         QCOMPARE(notes.size(), 1);
-        QCOMPARE(notes.first().content, QStringLiteral("From the old edition\nkept word for word\n"));
+        QCOMPARE(notes.first().content.toString(), QStringLiteral("From the old edition\nkept word for word\n"));
     }
 };
 

@@ -75,7 +75,7 @@ void tst_editorview::editReachesNoteAndFileByteForByte()
     QTest::keyClick(b.editor->textView(), Qt::Key_End);
     QTest::keyClick(b.editor->textView(), Qt::Key_Return);
     const QString edited = u"# First\r\nlines\u00A0one\r\n\r\n"_qs;
-    QCOMPARE(b.notes->currentNote()->content, edited);
+    QCOMPARE(b.notes->currentNote()->content.toString(), edited);
     QCOMPARE(b.editor->content(), edited);
     QTRY_COMPARE(b.f.read(u"First.md"_qs), edited.toUtf8());
 }

@@ -104,7 +104,7 @@ void TestOutsideChange::selectionKeepsItsPlaceInTheText()
     QString expected = QString::fromUtf8(after);
     expected.insert(o.editor->coordinator()->mirror().rawPosition(*o.editor->textView()->document(), newPosition),
                     u'Z');
-    QCOMPARE(o.notes->currentNote()->content, expected);
+    QCOMPARE(o.notes->currentNote()->content.toString(), expected);
 }
 
 void TestOutsideChange::scrollPositionStays()

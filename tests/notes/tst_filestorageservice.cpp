@@ -298,8 +298,8 @@ private slots:
 
         const QList<Note> notes = f.service->loadNotes();
         QCOMPARE(filenames(notes), QStringList({".hidden.md", "NOTE.MD", "empty.md", "plain.md"}));
-        QCOMPARE(find(notes, "plain.md")->content, QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x91\x8d\r\n\r\nend"));
-        QCOMPARE(find(notes, "empty.md")->content, QString());
+        QCOMPARE(find(notes, "plain.md")->content.toString(), QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x91\x8d\r\n\r\nend"));
+        QCOMPARE(find(notes, "empty.md")->content.toString(), QString());
 
         // Refused files stay exactly as they were.
         QCOMPARE(readBytes(f.inNotes("bad byte.md")), QByteArray("ok \xff then"));

@@ -30,7 +30,7 @@ QString contentOf(const QList<Note> &notes, const QString &name)
 {
     for (const Note &n : notes)
         if (n.filename == name)
-            return n.content;
+            return n.content.toString();
     return QStringLiteral("<none>");
 }
 } // namespace

@@ -46,7 +46,7 @@ void TestNoteFileBytes::byteOrderMarkIsKeptButNotShown()
     NotesFixture f;
     f.write("Title.md", prefix + "# Title\nfirst words");
     NotesManager m(*f.storage);
-    QCOMPARE(m.currentNote()->content, QStringLiteral("# Title\nfirst words"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("# Title\nfirst words"));
     QCOMPARE(m.currentNote()->title(), QStringLiteral("Title"));
 
     m.updateContent("# Title\nfirst words, and more");
@@ -57,7 +57,7 @@ void TestNoteFileBytes::byteOrderMarkIsKeptButNotShown()
     m.updateContent("# Title\nfirst words, and more again");
     m.flushPendingSaves();
     QCOMPARE(f.read("Title.md"), prefix + "# Title\nfirst words, and more again");
-    QCOMPARE(m.currentNote()->content, QStringLiteral("# Title\nfirst words, and more again"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("# Title\nfirst words, and more again"));
 }
 
 void TestNoteFileBytes::byteOrderMarkFollowsAnOutsideChange()
@@ -69,7 +69,7 @@ void TestNoteFileBytes::byteOrderMarkFollowsAnOutsideChange()
     NotesManager m(*f.storage);
     f.write("Note.md", bom + "marked");
     m.reconcileWithDisk();
-    QCOMPARE(m.currentNote()->content, QStringLiteral("marked"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("marked"));
     m.updateContent("marked, edited");
     m.flushPendingSaves();
     QCOMPARE(f.read("Note.md"), bom + "marked, edited");
@@ -81,7 +81,7 @@ void TestNoteFileBytes::storageSaveKeepsTheByteOrderMark()
     f.write("a.md", bom + "text");
     QList<Note> notes = f.storage->loadNotes();
     QCOMPARE(notes.size(), 1);
-    QCOMPARE(notes.first().content, QStringLiteral("text"));
+    QCOMPARE(notes.first().content.toString(), QStringLiteral("text"));
     notes.first().content = QStringLiteral("new text");
     QCOMPARE(f.storage->save(notes.first()), std::nullopt);
     QCOMPARE(f.read("a.md"), bom + "new text");

@@ -34,14 +34,14 @@ public:
 QString textOf(const NotesManager &m, const QString &name)
 {
     const Note *note = noteNamed(m, name);
-    return note ? note->content : QStringLiteral("<no note in %1>").arg(name);
+    return note ? note->content.toString() : QStringLiteral("<no note in %1>").arg(name);
 }
 
 QStringList contents(const QList<Note> &notes)
 {
     QStringList texts;
     for (const Note &n : notes)
-        texts.append(n.content);
+        texts.append(n.content.toString());
     return texts;
 }
 
@@ -172,7 +172,7 @@ void TestNotesCase::editingTheSecondTwinWritesItsOwnFile()
     const QString other = edited == "Todo.md" ? QStringLiteral("todo.md") : QStringLiteral("Todo.md");
     const QByteArray otherBytes = f.read(other);
 
-    m.updateContent(m.currentNote()->content + " and more");
+    m.updateContent(m.currentNote()->content.toString() + " and more");
     m.flushPendingSaves();
     m.reconcileWithDisk();
     QVERIFY(f.read(edited).endsWith(" and more"));
@@ -194,7 +194,7 @@ void TestNotesCase::trashingATwinTrashesOnlyItsFile()
     QCOMPARE(desktop.trashed, QStringList{f.path("todo.md")});
     m.reconcileWithDisk();
     QCOMPARE(fileNames(m.notes()), QStringList{"Todo.md"});
-    QCOMPARE(m.notes().first().content, QStringLiteral("Todo: big"));
+    QCOMPARE(m.notes().first().content.toString(), QStringLiteral("Todo: big"));
 }
 
 void TestNotesCase::newNoteBesideALowerCaseUntitled()
@@ -205,12 +205,12 @@ void TestNotesCase::newNoteBesideALowerCaseUntitled()
     m.createNote();
     QCOMPARE(m.currentNote()->filename, QStringLiteral("Untitled.md"));
     m.reconcileWithDisk();
-    QCOMPARE(m.currentNote()->content, QString());
+    QCOMPARE(m.currentNote()->content.toString(), QString());
 
     m.updateContent("New note");
     m.flushPendingSaves();
     m.reconcileWithDisk();
-    QCOMPARE(m.currentNote()->content, QStringLiteral("New note"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("New note"));
     QCOMPARE(f.read("untitled.md"), QByteArray("an older note"));
     QCOMPARE(textOf(m, "untitled.md"), QStringLiteral("an older note"));
     QCOMPARE(m.notes().size(), 2);
@@ -226,7 +226,7 @@ void TestNotesCase::readableRenameBesideALowerCaseTwin()
     QTRY_VERIFY_WITH_TIMEOUT(f.exists("Plans.md"), 4000);
     m.reconcileWithDisk();
     QCOMPARE(m.currentNote()->filename, QStringLiteral("Plans.md"));
-    QCOMPARE(m.currentNote()->content, QStringLiteral("Plans\nfor this year"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("Plans\nfor this year"));
     QCOMPARE(f.read("Plans.md"), QByteArray("Plans\nfor this year"));
     QCOMPARE(f.read("plans.md"), QByteArray("plans of last year"));
     QCOMPARE(textOf(m, "plans.md"), QStringLiteral("plans of last year"));

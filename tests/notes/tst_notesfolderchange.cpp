@@ -162,9 +162,9 @@ void TestNotesFolderChange::movingGivesFreeNamesAndModelsReload()
     QCOMPARE(movedB.readAll(), QByteArray("my B, edited"));
     QCOMPARE(m.notes().size(), 3);
     QCOMPARE(noteNamed(m, "A 2.md")->id, a);
-    QCOMPARE(noteNamed(m, "A 2.md")->content, QStringLiteral("my A"));
+    QCOMPARE(noteNamed(m, "A 2.md")->content.toString(), QStringLiteral("my A"));
     QCOMPARE(noteNamed(m, "B.md")->id, b);
-    QCOMPARE(noteNamed(m, "A.md")->content, QStringLiteral("their A"));
+    QCOMPARE(noteNamed(m, "A.md")->content.toString(), QStringLiteral("their A"));
     QCOMPARE(m.currentNote()->id, b);
 }
 
@@ -238,7 +238,7 @@ void TestNotesFolderChange::keepingNotesUsesTheChosenFolderAsItIs()
     QCOMPARE(entries(target.path()), QStringList{"theirs.md"});
     QCOMPARE(entries(old), QStringList{"mine.md"});
     QCOMPARE(fileNames(m.notes()), QStringList{"theirs.md"});
-    QCOMPARE(m.currentNote()->content, QStringLiteral("theirs"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("theirs"));
 }
 
 void TestNotesFolderChange::hiddenAndUpperCaseNotesMoveButFoldersAndLinksDoNot()

@@ -238,7 +238,7 @@ void TestNotesManager::adoptionLosesNoIdentifierWhenInterrupted()
     QStringList names;
     for (const Note &note : m.notes()) {
         names.append(note.filename);
-        QCOMPARE(note.id, idOfText.value(note.content));
+        QCOMPARE(note.id, idOfText.value(note.content.toString()));
     }
     QCOMPARE(names, expected);
     QCOMPARE(f.indexFiles(), expected);
@@ -250,7 +250,7 @@ void TestNotesManager::adoptionLosesNoIdentifierWhenInterrupted()
         const QList<Note> notes = restarted.loadNotes();
         QCOMPARE(notes.size(), files.size());
         for (const Note &note : notes)
-            QCOMPARE(note.id, idOfText.value(note.content));
+            QCOMPARE(note.id, idOfText.value(note.content.toString()));
     }
 }
 
@@ -355,7 +355,7 @@ void TestNotesManager::editIsWrittenAfterTheSavePauseOnly()
     QVERIFY2(writtenAfter >= NotesManager::saveDelayMs,
              qPrintable(QStringLiteral("written %1 ms after the last edit").arg(writtenAfter)));
     QVERIFY(m.dirtyIDs().isEmpty());
-    QCOMPARE(m.notes().first().content, QStringLiteral("a12"));
+    QCOMPARE(m.notes().first().content.toString(), QStringLiteral("a12"));
 }
 
 void TestNotesManager::debouncedSaveWritesEveryDirtyNote()
@@ -402,7 +402,7 @@ void TestNotesManager::saveFailureIsShownOncePerNoteUntilASaveSucceeds()
     QVERIFY2(alert.informativeText.startsWith("The file \u201CIdeas.md\u201D couldn\u2019t be saved in the folder \u201CNotes\u201D. "),
              qPrintable(alert.informativeText));
     QVERIFY(alert.buttons.isEmpty());
-    QCOMPARE(m.currentNote()->content, QStringLiteral("Ideas 3")); // the text is kept
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("Ideas 3")); // the text is kept
     QCOMPARE(m.notes().size(), 1);
 
     // Back again: the next save succeeds; the next failure alerts again.

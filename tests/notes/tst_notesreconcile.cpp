@@ -131,8 +131,8 @@ void TestNotesReconcile::outsideWritesReachACleanNote()
         replaceAtomically(f.path("Ideas.md"), "from elsewhere");
     else
         writeInPlace(f.path("Ideas.md"), "from elsewhere");
-    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content, QStringLiteral("from elsewhere"), 5000);
-    QCOMPARE(m.notes().first().content, QStringLiteral("from elsewhere"));
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content.toString(), QStringLiteral("from elsewhere"), 5000);
+    QCOMPARE(m.notes().first().content.toString(), QStringLiteral("from elsewhere"));
     QCOMPARE(m.currentNote()->modifiedAt, QFileInfo(f.path("Ideas.md")).lastModified());
     QVERIFY(current.count() >= 1);
     QCOMPARE(f.files(), QStringList{"Ideas.md"});
@@ -167,10 +167,10 @@ void TestNotesReconcile::clashWithUnsavedEditMakesDatedConflictCopies()
     m.reconcileWithDisk();
     QCOMPARE(fileNames(m.notes()), (QStringList{first, "Ideas.md"}));
     QCOMPARE(f.read(first), QByteArray("Ideas, my unsaved words"));
-    QCOMPARE(m.notes().at(0).content, QStringLiteral("Ideas, my unsaved words"));
+    QCOMPARE(m.notes().at(0).content.toString(), QStringLiteral("Ideas, my unsaved words"));
     QCOMPARE(m.notes().at(1).id, id);
     QCOMPARE(m.currentNote()->id, id);
-    QCOMPARE(m.currentNote()->content, QStringLiteral("Ideas, their words"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("Ideas, their words"));
     QVERIFY(m.dirtyIDs().isEmpty());
     QCOMPARE(f.indexFiles(), (QStringList{first, "Ideas.md"}));
 
@@ -268,7 +268,7 @@ void TestNotesReconcile::activationMergesAtOnce()
     // Activation starts a pass at once: it is merged well before the pass
     // that the folder event asks for, 0.4 s later.
     becomeActive();
-    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content, QStringLiteral("changed while away"),
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content.toString(), QStringLiteral("changed while away"),
                               NotesManager::reconcileDelayMs - 100);
 }
 
@@ -283,7 +283,7 @@ void TestNotesReconcile::activationDoesNothingWhileFolderIsMissing()
     writeInPlace(folder + "/a.md", "changed");
     QFile::remove(f.indexPath());
     becomeActive();
-    QCOMPARE(m.currentNote()->content, QStringLiteral("a"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("a"));
     QVERIFY(!QFile::exists(f.indexPath()));
 }
 
@@ -322,7 +322,7 @@ void TestNotesReconcile::folderChangeReloadsUnderNewNames()
     QCOMPARE(m.openNoteIDs(), QList<QUuid>{b});
     // The watcher follows the new folder.
     writeInPlace(other.filePath("b.md"), "b from elsewhere");
-    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content, QStringLiteral("b from elsewhere"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content.toString(), QStringLiteral("b from elsewhere"), 5000);
 }
 
 void TestNotesReconcile::folderChangeToEmptyFolderCreatesUntitled()
@@ -359,7 +359,7 @@ void TestNotesReconcile::saveNeverOverwritesAnOutsideChange()
     QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, synced from another machine"));
     QCOMPARE(f.read(copy), QByteArray("Ideas, typed here"));
     QCOMPARE(m.currentNote()->id, id);
-    QCOMPARE(m.currentNote()->content, QStringLiteral("Ideas, synced from another machine"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("Ideas, synced from another machine"));
     QCOMPARE(fileNames(m.notes()), (QStringList{copy, "Ideas.md"}));
     QVERIFY(m.dirtyIDs().isEmpty());
 
@@ -411,11 +411,11 @@ void TestNotesReconcile::conflictCopyThatCannotBeWrittenIsKept()
     QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, theirs"));
     QTRY_VERIFY_WITH_TIMEOUT(noteNamed(m, "new.md"), 5000); // the pass that came due runs afterwards
     QCOMPARE(fileNames(m.notes()), (QStringList{"new.md", "Other.md", copy, "Ideas.md"}));
-    QCOMPARE(noteNamed(m, "new.md")->content, QStringLiteral("new"));
-    QCOMPARE(noteNamed(m, copy)->content, mine);
-    QCOMPARE(noteNamed(m, "Ideas.md")->content, QStringLiteral("Ideas, theirs"));
-    QCOMPARE(noteNamed(m, "Other.md")->content, QStringLiteral("Other"));
-    QCOMPARE(m.currentNote()->content, QStringLiteral("Ideas, theirs"));
+    QCOMPARE(noteNamed(m, "new.md")->content.toString(), QStringLiteral("new"));
+    QCOMPARE(noteNamed(m, copy)->content.toString(), mine);
+    QCOMPARE(noteNamed(m, "Ideas.md")->content.toString(), QStringLiteral("Ideas, theirs"));
+    QCOMPARE(noteNamed(m, "Other.md")->content.toString(), QStringLiteral("Other"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("Ideas, theirs"));
 
     m.reconcileWithDisk(); // still no file: the copy stays in the list
     QVERIFY(noteNamed(m, copy));
@@ -447,7 +447,7 @@ void TestNotesReconcile::unlistableFolderIsNeverTakenAsEmpty()
     QTRY_VERIFY_WITH_TIMEOUT(!m.isScanning(), 5000);
     QCOMPARE(m.notes().size(), 2);
     QCOMPARE(fileNames(m.notes()), fileNames(before));
-    QCOMPARE(m.currentNote()->content, QStringLiteral("a, typed while the folder is away"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("a, typed while the folder is away"));
     QCOMPARE(f.indexFiles(), index);
     QCOMPARE(dialogs.alerts().size(), 1);
     QVERIFY(dialogs.alerts().first().message.startsWith("Could not save"));
@@ -459,7 +459,7 @@ void TestNotesReconcile::unlistableFolderIsNeverTakenAsEmpty()
     QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), QByteArray("a, written at last"), 5000);
     becomeActive();
     writeInPlace(f.path("b.md"), "b, outside");
-    QTRY_COMPARE_WITH_TIMEOUT(noteNamed(m, "b.md")->content, QStringLiteral("b, outside"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(noteNamed(m, "b.md")->content.toString(), QStringLiteral("b, outside"), 5000);
 }
 
 void TestNotesReconcile::unmountedDriveIsNeverTakenAsEmpty()
@@ -529,11 +529,11 @@ void TestNotesReconcile::saveWhileAScanRunsIsNotUndone()
     m.flushPendingSaves();
     QCOMPARE(f.read("a.md"), QByteArray("a, saved while the folder was scanned"));
     QTRY_VERIFY_WITH_TIMEOUT(!m.isScanning(), 5000);
-    QCOMPARE(m.currentNote()->content, QStringLiteral("a, saved while the folder was scanned"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("a, saved while the folder was scanned"));
     QCOMPARE(m.notes().size(), 2);
     QCOMPARE(f.files(), (QStringList{"a.md", "b.md"}));
     QCOMPARE(f.read("a.md"), QByteArray("a, saved while the folder was scanned"));
-    QCOMPARE(noteNamed(m, "b.md")->content, QStringLiteral("b, outside"));
+    QCOMPARE(noteNamed(m, "b.md")->content.toString(), QStringLiteral("b, outside"));
 }
 
 void TestNotesReconcile::changeBetweenLoadAndFirstPassIsMerged()
@@ -546,7 +546,7 @@ void TestNotesReconcile::changeBetweenLoadAndFirstPassIsMerged()
     NotesManager m(*f.storage);
     writeInPlace(f.path("a.md"), "new text"); // same size, same second
     m.reconcileWithDisk();
-    QCOMPARE(m.currentNote()->content, QStringLiteral("new text"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("new text"));
 }
 
 void TestNotesReconcile::scanThatEndsDuringAMergeWaitsForIt()

@@ -241,7 +241,7 @@ void TestNotesSoak::editsAndOutsideChangesLoseNothing()
         const Note target = mine.at(int(random() % mine.size()));
         if (!m.currentNote() || m.currentNote()->id != target.id)
             m.select(target);
-        m.updateContent(m.currentNote()->content + QStringLiteral("edit %1\n").arg(++edits));
+        m.updateContent(m.currentNote()->content.toString() + QStringLiteral("edit %1\n").arg(++edits));
 
         const int roll = int(random() % 1000);
         int wait = 5 + int(random() % 25);
