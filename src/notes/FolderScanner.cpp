@@ -5,6 +5,13 @@
 #include "notes/NoteText.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +27,13 @@ namespace {
 // time of a write that comes after it in the same clock tick (or within the
 // two-second resolution of some file systems).
 constexpr qint64 trustMarginNs = 2'000'000'000;
+
+// How a file is looked at: the entry itself (a link is not followed, an
+// automount point is not mounted), as the file system has it cached.
+constexpr int lookFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
+
+// Threads that help the scan's own thread look at a large folder's files.
+constexpr size_t maxLookHelpers = 3;
 
 // What tells a file's identity, and what a read also needs.
 constexpr unsigned identityMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
@@ -60,7 +74,7 @@ void setDates(Note &note, const struct statx &sx)
     note.modifiedAt = (sx.stx_mask & STATX_MTIME) ? dateFrom(sx.stx_mtime) : now;
 }
 
-bool isMarkdownName(const QByteArray &native)
+bool isMarkdownName(QByteArrayView native)
 {
     // The extension is what follows the last dot, unless that dot comes first.
     const qsizetype dot = native.lastIndexOf('.');
@@ -145,6 +159,31 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     if (!dir)
         return result;
     const int dirFd = ::dirfd(dir);
+    const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+
+    // The listing first: every note file's name (each kept with its
+    // terminating NUL in one block) and what the listing tells of it.
+    QByteArray names;
+    std::vector<Listed> listed;
+    listed.reserve(size_t(known.size()));
+    for (;;) {
+        errno = 0;
+        const dirent *d = ::readdir(dir);
+        if (!d) {
+            if (errno != 0)
+                return result; // not listed: never taken as an empty folder
+            break;
+        }
+        const QByteArrayView native(d->d_name, qsizetype(std::strlen(d->d_name)));
+        if (native.startsWith('.') && native.endsWith(".icloud") && native.lastIndexOf('.') > 0)
+            result.placeholders.append(folder + u'/' + QFile::decodeName(native.toByteArray()));
+        if (!isMarkdownName(native))
+            continue;
+        listed.push_back({names.size(), native.size(), d->d_type, quint64(d->d_ino), Listed::Read, nullptr});
+        names.append(native.data(), native.size() + 1);
+    }
+    result.listed = true;
+    lookAtListed(dirFd, names, listed, known, untrusted);
 
     // While every file is reused, the records stay those that came in.
     bool allReused = true;
@@ -158,84 +197,50 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     };
     std::optional<QHash<QString, QUuid>> ids;
     QByteArray buffer;
-    std::optional<FolderCase> names;
-    result.notes.reserve(known.size());
-    bool failed = false;
-    for (;;) {
-        errno = 0;
-        const dirent *d = ::readdir(dir);
-        if (!d) {
-            failed = errno != 0;
-            break;
+    std::optional<FolderCase> folderNames;
+    result.notes.reserve(qsizetype(listed.size()));
+    for (const Listed &entry : listed) {
+        const char *name = names.constData() + entry.offset;
+        const QByteArray native = QByteArray::fromRawData(name, entry.length);
+        if (entry.verdict == Listed::Skip)
+            continue;
+        if (entry.verdict == Listed::Reuse) {
+            // The same identity: the same text and the same dates.
+            result.notes.append(entry.known->note);
+            if (!allReused)
+                result.records.insert(QByteArray(name, entry.length), *entry.known);
+            continue;
         }
-        // No copy of the name until it is kept.
-        const QByteArray native = QByteArray::fromRawData(d->d_name, qsizetype(std::strlen(d->d_name)));
-        if (native.startsWith('.') && native.endsWith(".icloud") && native.lastIndexOf('.') > 0)
-            result.placeholders.append(folder + u'/' + QFile::decodeName(native));
-        if (!isMarkdownName(native))
-            continue;
-
-        // Reused when its identity is what the last scan trusted. Only a
-        // regular file is read (a link, a folder, a FIFO or a device never).
-        // A file that has to be read anyway is not looked at first when the
-        // listing already tells a regular file and its inode: the read
-        // checks both on the open file.
-        const auto it = known.constFind(native);
-        const bool mayReuse = it != known.cend() && it->trusted && !untrusted.contains(native);
-        const bool listedRegular = !mayReuse && d->d_type == DT_REG;
-        auto lookAt = [&](quint64 &inode) {
-            struct statx sx {};
-            if (::statx(dirFd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, identityMask, &sx) != 0
-                || !S_ISREG(sx.stx_mode))
-                return false;
-            inode = sx.stx_ino;
-            if (mayReuse && it->stamp == stampOf(sx)) {
-                // The same identity: the same text and the same dates.
-                result.notes.append(it->note);
-                if (!allReused)
-                    result.records.insert(QByteArray(native.constData(), native.size()), *it);
-                return false;
-            }
-            return true;
-        };
-        quint64 inode = quint64(d->d_ino);
-        if (!listedRegular && !lookAt(inode))
-            continue;
         if (allReused)
             stopReusingAll();
 
-        const QString name = QFile::decodeName(native);
+        const QString filename = QFile::decodeName(native);
         // A name that is not valid UTF-8 would not come back to the same
         // bytes, so saving or trashing it would miss the file: leave it alone.
-        if (QFile::encodeName(name) != native)
+        if (QFile::encodeName(filename) != native)
             continue;
         if (!ids) {
             QFile file(indexPath);
             result.index = file.open(QIODevice::ReadOnly) ? NoteIndexEntry::decode(file.readAll())
                                                           : QList<NoteIndexEntry>();
-            names = FolderCase::of(folder);
-            ids = NoteIndexEntry::fileNameMap(*result.index, *names);
+            folderNames = FolderCase::of(folder);
+            ids = NoteIndexEntry::fileNameMap(*result.index, *folderNames);
         }
-        std::optional<Record> record = readRegularFile(dirFd, d->d_name, name, inode, *ids, *names, buffer);
+        std::optional<Record> record =
+            readRegularFile(dirFd, name, filename, entry.inode, *ids, *folderNames, buffer);
         // Should the listing's inode not be the file's (as on some layered
         // file systems), the file is looked at as any other.
-        if (!record && listedRegular && lookAt(inode))
-            record = readRegularFile(dirFd, d->d_name, name, inode, *ids, *names, buffer);
+        if (!record && !entry.lookedAt) {
+            struct statx sx {};
+            if (::statx(dirFd, name, lookFlags, identityMask, &sx) == 0 && S_ISREG(sx.stx_mode))
+                record = readRegularFile(dirFd, name, filename, sx.stx_ino, *ids, *folderNames, buffer);
+        }
         ++result.filesRead;
         if (!record)
             continue;
         result.notes.append(record->note);
-        result.records.insert(QByteArray(native.constData(), native.size()), std::move(*record));
+        result.records.insert(QByteArray(name, entry.length), std::move(*record));
     }
-    ::closedir(dir);
-    if (failed) {
-        result.notes.clear();
-        result.records.clear();
-        result.placeholders.clear();
-        result.index.reset();
-        return result;
-    }
-    result.listed = true;
     if (allReused) {
         if (result.notes.size() == known.size())
             result.records = known; // every known file, each unchanged
@@ -243,4 +248,70 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
             stopReusingAll();
     }
     return result;
+}
+
+void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed,
+                                 const Records &known, const QSet<QByteArray> &untrusted)
+{
+    // A file is reused when its identity is what the last scan trusted; only
+    // a regular file is read (a link, a folder, a FIFO or a device never). A
+    // file that has to be read anyway is not looked at first when the
+    // listing already tells a regular file and its inode: the read checks
+    // both on the open file.
+    auto lookAt = [&](int dirFd, Listed &entry) {
+        const char *name = names.constData() + entry.offset;
+        const QByteArray native = QByteArray::fromRawData(name, entry.length);
+        const auto it = known.constFind(native);
+        const bool mayReuse = it != known.cend() && it->trusted && !untrusted.contains(native);
+        if (!mayReuse && entry.type == DT_REG)
+            return; // read, by the listing's inode
+        entry.lookedAt = true;
+        struct statx sx {};
+        if (::statx(dirFd, name, lookFlags, identityMask, &sx) != 0 || !S_ISREG(sx.stx_mode)) {
+            entry.verdict = Listed::Skip;
+            return;
+        }
+        entry.inode = sx.stx_ino;
+        if (mayReuse && it->stamp == stampOf(sx)) {
+            entry.verdict = Listed::Reuse;
+            entry.known = &*it;
+        }
+    };
+
+    // Looking costs a system call per file, nearly all of it in the kernel,
+    // so a large folder is looked at by several threads at once, each taking
+    // the next slice of the listing; the calling thread takes its share.
+    const size_t count = listed.size();
+    constexpr size_t slice = 256;
+    const size_t slices = (count + slice - 1) / slice;
+    const size_t helpers = count < 4 * slice ? 0
+        : std::min<size_t>({slices - 1, size_t(std::max(1, QThread::idealThreadCount())) - 1, maxLookHelpers});
+    std::atomic<size_t> nextSlice {0};
+    auto work = [&](int fd) {
+        for (size_t s = nextSlice.fetch_add(1); s < slices; s = nextSlice.fetch_add(1)) {
+            const size_t end = std::min(count, (s + 1) * slice);
+            for (size_t i = s * slice; i < end; ++i)
+                lookAt(fd, listed[i]);
+        }
+    };
+    // Each helper opens the folder for itself: calls on one shared open
+    // folder from several threads would all count references on it.
+    auto helper = [&] {
+        const int own = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        work(own >= 0 ? own : dirFd);
+        if (own >= 0)
+            ::close(own);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t h = 0; h < helpers; ++h) {
+        try {
+            threads.emplace_back(helper);
+        } catch (const std::system_error &) {
+            break; // no thread to be had: fewer hands do the same work
+        }
+    }
+    work(dirFd);
+    for (std::thread &thread : threads)
+        thread.join();
 }

@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <vector>
 
 // Lists the notes folder and reads its note files, reusing what an earlier
 // scan read for every file whose identity has not changed since.
@@ -78,6 +79,23 @@ public:
                                           const QHash<QString, QUuid> &ids, const FolderCase &names);
 
 private:
+    // One note file of the listing: where its name lies in the block of
+    // names, what the listing tells of it, and what a look at it decided.
+    struct Listed {
+        enum Verdict : quint8 { Read, Reuse, Skip };
+        qsizetype offset = 0;
+        qsizetype length = 0;
+        unsigned char type = 0; // DT_REG, DT_UNKNOWN, ...
+        quint64 inode = 0;
+        Verdict verdict = Read;
+        const Record *known = nullptr; // the record reused, for Reuse
+        bool lookedAt = false;
+    };
+    // Decides for every listed file whether its known record is reused, the
+    // file is read, or it is no note file at all.
+    static void lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed, const Records &known,
+                             const QSet<QByteArray> &untrusted);
+
     // readNote() of a file already seen to be a regular file with `inode`:
     // a file swapped in since (another inode) is not read. `nativePath` is
     // taken relative to the folder open as `dirFd` (or AT_FDCWD). The bytes

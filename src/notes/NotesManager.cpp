@@ -48,6 +48,16 @@ bool fileHolds(const QByteArray &bytes, const NoteContent &text)
     return NoteContent(QString::fromUtf8(bytes)) == text;
 }
 
+// Whether the merge would change the text of note `note`, whose file gave
+// `diskNote`.
+bool textWouldChange(const Note &note, const Note &diskNote, const QHash<QUuid, NoteContent> &lastKnown)
+{
+    if (diskNote.content == note.content)
+        return false;
+    const auto known = lastKnown.constFind(note.id);
+    return known == lastKnown.cend() || !NoteContent::identical(known.value(), diskNote.content);
+}
+
 std::optional<quint64> deviceOf(const QString &path)
 {
     struct stat st {};
@@ -953,6 +963,8 @@ bool NotesManager::mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> 
                                     const FolderCase &names)
 {
     // The decisions of mergeDisk(), without acting on them.
+    if (const std::optional<bool> quick = mergeWouldChangeBySharedNames(notes, dirty, lastKnown, disk, names))
+        return *quick;
     QHash<QString, qsizetype> byName;
     byName.reserve(disk.size());
     for (qsizetype i = disk.size() - 1; i >= 0; --i) // backwards, so the first of equal names wins
@@ -972,15 +984,54 @@ bool NotesManager::mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> 
             ++matchedNames;
         }
         const Note &diskNote = disk.at(found.value());
-        if (note.filename != diskNote.filename)
-            return true;
-        if (diskNote.content == note.content)
-            continue;
-        const auto known = lastKnown.constFind(note.id);
-        if (known == lastKnown.cend() || !NoteContent::identical(known.value(), diskNote.content))
+        if (note.filename != diskNote.filename || textWouldChange(note, diskNote, lastKnown))
             return true;
     }
     return matchedNames != byName.size(); // a new file
+}
+
+std::optional<bool> NotesManager::mergeWouldChangeBySharedNames(const QList<Note> &notes, const QSet<QUuid> &dirty,
+                                                                const QHash<QUuid, NoteContent> &lastKnown,
+                                                                const QList<Note> &disk, const FolderCase &names)
+{
+    // A file the scan did not read again hands on the note it gave before,
+    // and the model's note of that file still shares its name's text with
+    // it. Matching notes to files by that shared text, rather than by
+    // comparing names, touches no name's characters: on a large library most
+    // of the cost of a pass that finds nothing new.
+    //
+    // The answer is the same as by name where each name leads to one file
+    // only (a folder that tells letter case apart lists each name once), and
+    // only when every note finds its own file this way and no file is left
+    // over. A name read afresh by this scan is a text of its own, shared
+    // with no note, so a file listed twice under one name can never be
+    // matched both times. Otherwise there is no answer, and names decide.
+    if (names.ignoresCase() || notes.size() != disk.size())
+        return std::nullopt;
+    QHash<const QChar *, qsizetype> byText;
+    byText.reserve(disk.size());
+    for (qsizetype i = 0; i < disk.size(); ++i) {
+        const QChar *text = disk.at(i).filename.constData();
+        if (disk.at(i).filename.isEmpty() || byText.contains(text))
+            return std::nullopt;
+        byText.insert(text, i);
+    }
+    std::vector<bool> matched(size_t(disk.size()), false);
+    bool changes = false;
+    for (const Note &note : notes) {
+        const auto found = byText.constFind(note.filename.constData());
+        if (found == byText.cend() || matched[size_t(found.value())])
+            return std::nullopt;
+        matched[size_t(found.value())] = true;
+        const Note &diskNote = disk.at(found.value());
+        if (diskNote.filename.size() != note.filename.size())
+            return std::nullopt;
+        // Once one note changes, the others must still find their files for
+        // the answer to hold; their texts no longer matter.
+        changes = changes || textWouldChange(note, diskNote, lastKnown); // the names are one text
+    }
+    Q_UNUSED(dirty); // every note has its file: none is dropped, dirty or not
+    return changes;
 }
 
 void NotesManager::applyScan(FolderScanner::Result scan, std::optional<bool> wouldChange)

@@ -145,6 +145,11 @@ private:
     static bool mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> &dirty,
                                  const QHash<QUuid, NoteContent> &lastKnown, const QList<Note> &disk,
                                  const FolderCase &names);
+    // The same answer found quickly when the model's notes share their
+    // names' texts with the scan's notes; none when it cannot be.
+    static std::optional<bool> mergeWouldChangeBySharedNames(const QList<Note> &notes, const QSet<QUuid> &dirty,
+                                                             const QHash<QUuid, NoteContent> &lastKnown,
+                                                             const QList<Note> &disk, const FolderCase &names);
     void scanFinished(const std::shared_ptr<ScanOutcome> &outcome);
     // The merge proper, given a scan of the folder.
     void applyScan(FolderScanner::Result scan, std::optional<bool> wouldChange);

@@ -101,6 +101,75 @@ private slots:
         QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), trusted, {"fresh.md"}).filesRead, 1);
     }
 
+    void aLargeFolderGivesWhatAFullReadGives()
+    {
+        // Enough files for the scan to share the looking among threads.
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        const int count = 3000;
+        for (int i = 0; i < count; ++i)
+            writeFile(folder + QStringLiteral("/n%1.md").arg(i), QByteArray("note ") + QByteArray::number(i));
+        QVERIFY(QDir().mkpath(folder + "/folder.md"));
+        QVERIFY(QFile::link(folder + "/nowhere", folder + "/dangling.md"));
+        QVERIFY(QFile::link(folder + "/n0.md", folder + "/link.md"));
+        const FolderScanner::Result first = FolderScanner::scan(folder, dir.filePath("index.json"));
+        QCOMPARE(first.filesRead, count);
+        QCOMPARE(first.notes.size(), count);
+        FolderScanner::Records trusted = first.records;
+        for (FolderScanner::Record &record : trusted)
+            record.trusted = true;
+
+        // Changes spread over the listing: rewritten, removed, replaced by a
+        // folder or a link, marked as written by the model, and new files.
+        QSet<QByteArray> untrusted;
+        int changed = 0;
+        for (int i = 0; i < count; i += 7) {
+            const QString path = folder + QStringLiteral("/n%1.md").arg(i);
+            switch ((i / 7) % 5) {
+            case 0:
+                writeFile(path, "rewritten " + QByteArray::number(i));
+                ++changed;
+                break;
+            case 1:
+                QVERIFY(QFile::remove(path));
+                break;
+            case 2:
+                QVERIFY(QFile::remove(path));
+                QVERIFY(QDir().mkpath(path));
+                break;
+            case 3:
+                QVERIFY(QFile::remove(path));
+                QVERIFY(QFile::link(folder + "/n1.md", path));
+                break;
+            case 4:
+                untrusted.insert(QFile::encodeName(QStringLiteral("n%1.md").arg(i)));
+                ++changed;
+                break;
+            }
+        }
+        for (int i = 0; i < 50; ++i) {
+            writeFile(folder + QStringLiteral("/new%1.md").arg(i), "new " + QByteArray::number(i));
+            ++changed;
+        }
+
+        const FolderScanner::Result again = FolderScanner::scan(folder, dir.filePath("index.json"), trusted, untrusted);
+        const FolderScanner::Result full = FolderScanner::scan(folder, dir.filePath("index.json"));
+        QVERIFY(again.listed);
+        QCOMPARE(again.filesRead, changed);
+        QCOMPARE(again.notes.size(), full.notes.size());
+        QCOMPARE(again.records.size(), full.records.size());
+        for (qsizetype i = 0; i < full.notes.size(); ++i) {
+            QCOMPARE(again.notes.at(i).filename, full.notes.at(i).filename);
+            QCOMPARE(again.notes.at(i).content, full.notes.at(i).content);
+            QCOMPARE(again.notes.at(i).modifiedAt, full.notes.at(i).modifiedAt);
+            const QByteArray native = QFile::encodeName(full.notes.at(i).filename);
+            QCOMPARE(again.records.value(native).stamp, full.records.value(native).stamp);
+        }
+        QCOMPARE(contentOf(again.notes, "n0.md"), QStringLiteral("rewritten 0"));
+        QCOMPARE(contentOf(again.notes, "n1.md"), QStringLiteral("note 1"));
+        QCOMPARE(contentOf(again.notes, "n7.md"), QStringLiteral("<none>"));
+    }
+
     void identifiersOfFilesReadComeFromTheIndex()
     {
         QTemporaryDir dir;
