@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -448,11 +449,27 @@ QList<QUuid> FileStorageService::loadOrder()
 
 bool FileStorageService::writeIndex(const QList<Note> &notes)
 {
-    QList<NoteIndexEntry> entries;
-    entries.reserve(notes.size());
-    for (const Note &note : notes)
-        entries.append({note.id, note.filename});
-    const QByteArray data = NoteIndexEntry::encode(entries);
+    // The index is encoded a piece at a time, each piece compared with the
+    // file or written out as it is made: a large index is never held whole,
+    // nor read whole beside it.
+    auto encodeInPieces = [&notes](const std::function<bool(const QByteArray &)> &take) {
+        if (notes.isEmpty())
+            return take(NoteIndexEntry::encode({}));
+        constexpr qsizetype pieceSize = 64 * 1024;
+        QByteArray piece;
+        piece.reserve(pieceSize + 1024);
+        piece += "[\n";
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            NoteIndexEntry::appendEncoded(piece, {notes.at(i).id, notes.at(i).filename}, i == 0);
+            if (piece.size() >= pieceSize) {
+                if (!take(piece))
+                    return false;
+                piece.resize(0);
+            }
+        }
+        piece += "\n]\n";
+        return take(piece);
+    };
     // The application folder may not exist yet on a fresh machine (nothing
     // else creates it when the notes live in Documents); without it the index
     // could never be written and identifiers and order would not survive a
@@ -460,26 +477,21 @@ bool FileStorageService::writeIndex(const QList<Note> &notes)
     QDir().mkpath(folderOf(m_indexFilePath));
     {
         // An index that already holds exactly this is left alone.
-        // Compared piece by piece: a large index is not read whole beside
-        // the new one.
         QFile current(m_indexFilePath);
-        if (current.open(QIODevice::ReadOnly) && current.size() == data.size()) {
-            QByteArray piece(qsizetype(64 * 1024), Qt::Uninitialized);
-            qsizetype at = 0;
-            while (at < data.size()) {
-                const qint64 got = current.read(piece.data(), piece.size());
-                if (got <= 0 || QByteArrayView(piece.constData(), got) != QByteArrayView(data).sliced(at, std::min<qsizetype>(got, data.size() - at)))
-                    break;
-                at += got;
-            }
-            if (at == data.size() && current.atEnd())
+        if (current.open(QIODevice::ReadOnly)) {
+            QByteArray held;
+            const bool same = encodeInPieces([&](const QByteArray &piece) {
+                held.resize(piece.size());
+                return current.read(held.data(), held.size()) == piece.size() && held == piece;
+            });
+            if (same && current.atEnd())
                 return true;
         }
     }
     QSaveFile file(m_indexFilePath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(data) != data.size()) {
+    if (!encodeInPieces([&](const QByteArray &piece) { return file.write(piece) == piece.size(); })) {
         file.cancelWriting();
         return false;
     }

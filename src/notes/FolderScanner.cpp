@@ -189,7 +189,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     bool allReused = true;
     auto stopReusingAll = [&] {
         allReused = false;
-        result.records.reserve(known.size());
+        result.records.reserve(qsizetype(listed.size())); // room at once: no copy beside it as it grows
         for (const Note &note : std::as_const(result.notes)) {
             const QByteArray native = QFile::encodeName(note.filename);
             result.records.insert(native, known.value(native));

@@ -40,4 +40,7 @@ struct Note {
     friend bool operator!=(const Note &a, const Note &b) { return !(a == b); }
 };
 
+// Every field may be moved in memory as raw bytes: a large list of notes
+// grows and shrinks in place.
+Q_DECLARE_TYPEINFO(Note, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(Note)

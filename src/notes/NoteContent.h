@@ -69,4 +69,6 @@ private:
     std::variant<QString, QByteArray> m_data;
 };
 
+// Both forms hold only pointers into the heap, never into the value itself.
+Q_DECLARE_TYPEINFO(NoteContent, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(NoteContent)

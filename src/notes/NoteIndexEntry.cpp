@@ -42,6 +42,40 @@ QString NoteIndexEntry::uuidText(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+void NoteIndexEntry::appendEncoded(QByteArray &out, const NoteIndexEntry &entry, bool first)
+{
+    if (!first)
+        out += ",\n";
+    out += "    {\n        \"file\": \"";
+    const QByteArray file = entry.file.toUtf8();
+    for (const char c : file) {
+        const uchar u = uchar(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (u < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[u >> 4];
+                out += hex[u & 0xf];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += "\",\n        \"id\": \"";
+    // The same text as uuidText(): a UUID is ASCII only, so its bytes
+    // can be upper-cased without the Unicode case mapping.
+    out += entry.id.toByteArray(QUuid::WithoutBraces).toUpper();
+    out += "\"\n    }";
+}
+
 QByteArray NoteIndexEntry::encode(const QList<NoteIndexEntry> &entries)
 {
     // Written directly, byte for byte what QJsonDocument writes indented for
@@ -65,37 +99,8 @@ QByteArray NoteIndexEntry::encode(const QList<NoteIndexEntry> &entries)
     out += "[\n";
     bool first = true;
     for (const NoteIndexEntry &entry : entries) {
-        if (!first)
-            out += ",\n";
+        appendEncoded(out, entry, first);
         first = false;
-        out += "    {\n        \"file\": \"";
-        const QByteArray file = entry.file.toUtf8();
-        for (const char c : file) {
-            const uchar u = uchar(c);
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (u < 0x20) {
-                    static const char hex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += hex[u >> 4];
-                    out += hex[u & 0xf];
-                } else {
-                    out += c;
-                }
-            }
-        }
-        out += "\",\n        \"id\": \"";
-        // The same text as uuidText(): a UUID is ASCII only, so its bytes
-        // can be upper-cased without the Unicode case mapping.
-        out += entry.id.toByteArray(QUuid::WithoutBraces).toUpper();
-        out += "\"\n    }";
     }
     out += "\n]\n";
     return out;

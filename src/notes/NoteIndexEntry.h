@@ -26,6 +26,9 @@ struct NoteIndexEntry {
     // The whole index as written: a pretty-printed JSON array of objects with
     // sorted keys ("file" before "id") and upper-case identifiers.
     static QByteArray encode(const QList<NoteIndexEntry> &entries);
+    // Appends one entry as encode() writes it inside the array, after the
+    // separator from the entry before unless it is the first.
+    static void appendEncoded(QByteArray &out, const NoteIndexEntry &entry, bool first);
     // The same through QJsonDocument, which encode() matches byte for byte.
     static QByteArray encodeWithJsonDocument(const QList<NoteIndexEntry> &entries);
 

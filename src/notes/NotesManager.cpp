@@ -285,6 +285,8 @@ void NotesManager::loadInitialNotes()
     FolderScanner::Result scan = m_storage.scanNotes();
     m_notes = std::move(scan.notes);
     m_records = std::move(scan.records);
+    // The index's file names are not needed once the scan is done.
+    std::optional<QList<QUuid>> order = savedOrderOf(std::exchange(scan.index, std::nullopt));
     m_lastKnownOnDisk.reserve(m_notes.size());
     for (const Note &note : std::as_const(m_notes))
         m_lastKnownOnDisk.insert(note.id, note.content);
@@ -293,8 +295,7 @@ void NotesManager::loadInitialNotes()
         createNote();
         return;
     }
-    applySavedOrder(scan.index);
-    scan.index.reset(); // no longer needed while the index is written below
+    applySavedOrder(std::move(order));
     adoptReadableNames();
     writeIndex();
     m_currentNote = m_notes.first();
@@ -436,16 +437,20 @@ void NotesManager::adoptReadableNames()
     }
 }
 
-void NotesManager::applySavedOrder(const std::optional<QList<NoteIndexEntry>> &index)
+std::optional<QList<QUuid>> NotesManager::savedOrderOf(std::optional<QList<NoteIndexEntry>> index)
 {
+    if (!index || index->isEmpty())
+        return std::nullopt;
     QList<QUuid> order;
-    if (index && !index->isEmpty()) {
-        order.reserve(index->size());
-        for (const NoteIndexEntry &entry : *index)
-            order.append(entry.id);
-    } else {
-        order = m_storage.loadOrder();
-    }
+    order.reserve(index->size());
+    for (const NoteIndexEntry &entry : std::as_const(*index))
+        order.append(entry.id);
+    return order;
+}
+
+void NotesManager::applySavedOrder(std::optional<QList<QUuid>> savedOrder)
+{
+    const QList<QUuid> order = savedOrder ? std::move(*savedOrder) : m_storage.loadOrder();
     const qsizetype count = m_notes.size();
     QHash<QUuid, qsizetype> firstIndex;
     firstIndex.reserve(count);
@@ -453,8 +458,8 @@ void NotesManager::applySavedOrder(const std::optional<QList<NoteIndexEntry>> &i
         if (!firstIndex.contains(m_notes.at(i).id))
             firstIndex.insert(m_notes.at(i).id, i);
 
-    // The new order is worked out on positions, and each note is then moved
-    // into a single new list: no second copy of the list is ever made.
+    // The new order is worked out on positions first: no second list of
+    // the notes is ever made.
     std::vector<char> taken(size_t(count), 0); // by the position of the first note with an identifier
     std::vector<qsizetype> placed;
     for (const QUuid &id : order) {
@@ -473,13 +478,41 @@ void NotesManager::applySavedOrder(const std::optional<QList<NoteIndexEntry>> &i
         return m_notes.at(a).modifiedAt > m_notes.at(b).modifiedAt;
     });
     firstIndex = {};
-    QList<Note> ordered;
-    ordered.reserve(qsizetype(remaining.size() + placed.size()));
-    for (const qsizetype i : remaining)
-        ordered.append(std::move(m_notes[i]));
-    for (const qsizetype i : placed)
-        ordered.append(std::move(m_notes[i]));
-    setNotes(std::move(ordered));
+
+    // Position k of the new list takes the note now at source[k]. The notes
+    // left out (a repeated identifier whose first note was placed) go to the
+    // end and are cut off. The list is permuted in place, cycle by cycle.
+    std::vector<qsizetype> source;
+    source.reserve(size_t(count));
+    source.insert(source.end(), remaining.begin(), remaining.end());
+    source.insert(source.end(), placed.begin(), placed.end());
+    const qsizetype kept = qsizetype(source.size());
+    remaining = {};
+    placed = {};
+    std::vector<char> isSource(size_t(count), 0);
+    for (const qsizetype i : source)
+        isSource[size_t(i)] = 1;
+    for (qsizetype i = 0; i < count; ++i)
+        if (!isSource[size_t(i)])
+            source.push_back(i);
+    std::vector<char> done(size_t(count), 0);
+    for (qsizetype start = 0; start < count; ++start) {
+        if (done[size_t(start)] || source[size_t(start)] == start) {
+            done[size_t(start)] = 1;
+            continue;
+        }
+        Note held = std::move(m_notes[start]);
+        qsizetype at = start;
+        while (source[size_t(at)] != start) {
+            m_notes[at] = std::move(m_notes[source[size_t(at)]]);
+            done[size_t(at)] = 1;
+            at = source[size_t(at)];
+        }
+        m_notes[at] = std::move(held);
+        done[size_t(at)] = 1;
+    }
+    m_notes.resize(kept);
+    emit notesChanged();
 }
 
 // ---------------------------------------------------------------- saving
@@ -846,13 +879,13 @@ void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &rename
     ++m_epoch;
     m_notes = std::move(scan.notes);
     m_records = std::move(scan.records);
+    std::optional<QList<QUuid>> order = savedOrderOf(std::exchange(scan.index, std::nullopt));
     m_untrusted.clear();
     m_lastKnownOnDisk.clear();
     for (const Note &note : std::as_const(m_notes))
         if (!m_lastKnownOnDisk.contains(note.id))
             m_lastKnownOnDisk.insert(note.id, note.content);
-    applySavedOrder(scan.index);
-    scan.index.reset();
+    applySavedOrder(std::move(order));
     writeIndex();
 
     if (!m_notes.isEmpty()) {

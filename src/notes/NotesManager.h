@@ -136,8 +136,12 @@ private:
     // bytes written.
     void keepWrittenText(int i);
     void renameIfNeeded(const QUuid &id);
-    // `index`: the index as the load read it, when it did.
-    void applySavedOrder(const std::optional<QList<NoteIndexEntry>> &index = std::nullopt);
+    // The saved order from the index as a scan read it; none when the scan
+    // read no index or an empty one.
+    static std::optional<QList<QUuid>> savedOrderOf(std::optional<QList<NoteIndexEntry>> index);
+    // `savedOrder`: the order from the index as the load read it, when it
+    // did; else the saved order is read.
+    void applySavedOrder(std::optional<QList<QUuid>> savedOrder = std::nullopt);
 
     struct ScanChannel;
     struct ScanOutcome;

@@ -625,6 +625,62 @@ private slots:
         QCOMPARE(f.service->loadOrder(), QList<QUuid>({idA, idB}));
     }
 
+    void largeIndexIsComparedAndWrittenWhole_data()
+    {
+        // How the index on disk differs from the list being written.
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("one byte more at the end") << "append";
+        QTest::newRow("last byte missing") << "truncate";
+        QTest::newRow("last entry renamed") << "rename last";
+        QTest::newRow("a byte changed in the middle") << "flip middle";
+    }
+    void largeIndexIsComparedAndWrittenWhole()
+    {
+        // Thousands of entries, names with escapes and non-ASCII letters:
+        // the file is exactly what the JSON encoder writes, and it is
+        // replaced exactly when it differs anywhere.
+        QFETCH(QString, change);
+        Fixture f;
+        QList<Note> notes;
+        QList<NoteIndexEntry> entries;
+        for (int i = 0; i < 3000; ++i) {
+            const QString name = i % 7 == 0 ? QStringLiteral("quote \" tab\t caf\u00E9 %1.md").arg(i)
+                                             : QStringLiteral("note %1.md").arg(i);
+            notes.append(note(name, "", QUuid::createUuid()));
+            entries.append({notes.last().id, name});
+        }
+        const QByteArray expected = NoteIndexEntry::encodeWithJsonDocument(entries);
+        QVERIFY(expected.size() > 4 * 64 * 1024);
+        QVERIFY(f.service->writeIndex(notes));
+        QCOMPARE(readBytes(f.service->indexFilePath()), expected);
+
+        QByteArray onDisk = expected;
+        if (change == "append")
+            onDisk.append(' ');
+        else if (change == "truncate")
+            onDisk.chop(1);
+        else if (change == "flip middle")
+            onDisk[onDisk.size() / 2 + 1] = onDisk[onDisk.size() / 2 + 1] == 'A' ? 'B' : 'A';
+        QList<Note> written = notes;
+        if (change == "rename last") {
+            written.last().filename = QStringLiteral("renamed.md");
+            entries.last().file = QStringLiteral("renamed.md");
+        }
+        {
+            QFile file(f.service->indexFilePath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(onDisk), onDisk.size());
+        }
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(f.service->indexFilePath()).constData(), &before), 0);
+        QVERIFY(f.service->writeIndex(written));
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(f.service->indexFilePath()).constData(), &after), 0);
+        QCOMPARE(after.st_ino == before.st_ino, change.isEmpty()); // replaced only when it differed
+        QCOMPARE(readBytes(f.service->indexFilePath()), NoteIndexEntry::encodeWithJsonDocument(entries));
+    }
+
     void writeIndexCreatesItsFolder()
     {
         Fixture f;

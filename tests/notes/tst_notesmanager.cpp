@@ -52,6 +52,7 @@ private slots:
     void newNoteTakesFirstFreeUntitledName_data();
     void newNoteTakesFirstFreeUntitledName();
     void savedOrderPlacesUnorderedNotesFirstNewestFirst();
+    void savedOrderMovesEveryNoteIntoPlace();
     void adoptionGivesReadableNamesOnce();
     void adoptionRunsAgainWhenItsLastIndexWriteFails();
     void adoptionLosesNoIdentifierWhenInterrupted_data();
@@ -150,6 +151,65 @@ void TestNotesManager::savedOrderPlacesUnorderedNotesFirstNewestFirst()
     NotesManager m(*f.storage);
     QCOMPARE(fileNames(m.notes()), (QStringList{"fresh.md", "older.md", "old.md", "mid.md", "new.md"}));
     QCOMPARE(f.indexFiles(), fileNames(m.notes()));
+}
+
+void TestNotesManager::savedOrderMovesEveryNoteIntoPlace()
+{
+    // Many notes, a saved order naming a shuffled part of them (and a note
+    // that is gone), and two files indexed under one identifier: the list is
+    // the ordered notes after the others, newest first, each note once, and
+    // of the two files only the one listed first, as a plain rebuild of the
+    // list gives it.
+    NotesFixture f;
+    const int count = 40;
+    QList<QUuid> ids;
+    for (int i = 0; i < count; ++i) {
+        f.write(QStringLiteral("n%1.md").arg(i), QByteArray::number(i), 1000 + 7 * ((i * 13) % count));
+        ids.append(QUuid::createUuid());
+    }
+    const QList<int> ordered = {17, 3, 29, 0, 11, 38, 5, 22, 9, 31, 14, 1, 26, 35, 7, 19, 2, 33, 24, 12, 39, 6};
+    QJsonArray index;
+    auto entry = [](const QString &file, const QUuid &id) {
+        return QJsonObject{{"file", file}, {"id", id.toString(QUuid::WithoutBraces)}};
+    };
+    for (const int i : ordered)
+        index.append(entry(QStringLiteral("n%1.md").arg(i), ids.at(i)));
+    index.append(entry(QStringLiteral("gone.md"), QUuid::createUuid()));
+    index.append(entry(QStringLiteral("n20.md"), ids.at(3))); // the second file under one identifier
+    QFile file(f.indexPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(index).toJson());
+    file.close();
+    QList<QUuid> savedOrder;
+    for (const QJsonValue &v : std::as_const(index))
+        savedOrder.append(QUuid::fromString(v.toObject().value("id").toString()));
+
+    const QList<Note> listed = f.storage->loadNotes();
+    QCOMPARE(listed.size(), count);
+    // The list as the rule builds it.
+    QList<Note> placed;
+    QSet<QUuid> taken;
+    for (const QUuid &id : savedOrder) {
+        if (taken.contains(id))
+            continue;
+        for (const Note &note : listed) {
+            if (note.id == id) {
+                placed.append(note);
+                taken.insert(id);
+                break;
+            }
+        }
+    }
+    QList<Note> rest;
+    for (const Note &note : listed)
+        if (!taken.contains(note.id))
+            rest.append(note);
+    std::stable_sort(rest.begin(), rest.end(), [](const Note &a, const Note &b) { return a.modifiedAt > b.modifiedAt; });
+
+    QCOMPARE(placed.size(), ordered.size());
+    QCOMPARE(rest.size(), count - ordered.size() - 1);
+    NotesManager m(*f.storage);
+    QCOMPARE(fileNames(m.notes()), fileNames(rest + placed));
 }
 
 void TestNotesManager::adoptionGivesReadableNamesOnce()
