@@ -183,7 +183,10 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         names.append(native.data(), native.size() + 1);
     }
     result.listed = true;
-    lookAtListed(dirFd, names, listed, known, untrusted);
+    // The notes of the files reused are copied out by the threads that look
+    // (copying a note counts references on its texts, spread over memory).
+    QList<Note> reused(qsizetype(listed.size()));
+    lookAtListed(dirFd, names, listed, known, untrusted, reused.data());
 
     // While every file is reused, the records stay those that came in.
     bool allReused = true;
@@ -198,15 +201,21 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     std::optional<QHash<QString, QUuid>> ids;
     QByteArray buffer;
     std::optional<FolderCase> folderNames;
-    result.notes.reserve(qsizetype(listed.size()));
-    for (const Listed &entry : listed) {
+    const bool everyFileReused = std::all_of(listed.cbegin(), listed.cend(),
+                                             [](const Listed &entry) { return entry.verdict == Listed::Reuse; });
+    if (everyFileReused)
+        result.notes = std::move(reused);
+    else
+        result.notes.reserve(qsizetype(listed.size()));
+    for (size_t i = 0; i < listed.size() && !everyFileReused; ++i) {
+        const Listed &entry = listed[i];
         const char *name = names.constData() + entry.offset;
         const QByteArray native = QByteArray::fromRawData(name, entry.length);
         if (entry.verdict == Listed::Skip)
             continue;
         if (entry.verdict == Listed::Reuse) {
             // The same identity: the same text and the same dates.
-            result.notes.append(entry.known->note);
+            result.notes.append(std::move(reused[qsizetype(i)]));
             if (!allReused)
                 result.records.insert(QByteArray(name, entry.length), *entry.known);
             continue;
@@ -251,14 +260,15 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
 }
 
 void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed,
-                                 const Records &known, const QSet<QByteArray> &untrusted)
+                                 const Records &known, const QSet<QByteArray> &untrusted, Note *reused)
 {
     // A file is reused when its identity is what the last scan trusted; only
     // a regular file is read (a link, a folder, a FIFO or a device never). A
     // file that has to be read anyway is not looked at first when the
     // listing already tells a regular file and its inode: the read checks
     // both on the open file.
-    auto lookAt = [&](int dirFd, Listed &entry) {
+    auto lookAt = [&](int dirFd, size_t i) {
+        Listed &entry = listed[i];
         const char *name = names.constData() + entry.offset;
         const QByteArray native = QByteArray::fromRawData(name, entry.length);
         const auto it = known.constFind(native);
@@ -275,6 +285,7 @@ void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector
         if (mayReuse && it->stamp == stampOf(sx)) {
             entry.verdict = Listed::Reuse;
             entry.known = &*it;
+            reused[i] = it->note;
         }
     };
 
@@ -291,7 +302,7 @@ void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector
         for (size_t s = nextSlice.fetch_add(1); s < slices; s = nextSlice.fetch_add(1)) {
             const size_t end = std::min(count, (s + 1) * slice);
             for (size_t i = s * slice; i < end; ++i)
-                lookAt(fd, listed[i]);
+                lookAt(fd, i);
         }
     };
     // Each helper opens the folder for itself: calls on one shared open

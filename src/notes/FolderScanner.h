@@ -92,9 +92,10 @@ private:
         bool lookedAt = false;
     };
     // Decides for every listed file whether its known record is reused, the
-    // file is read, or it is no note file at all.
+    // file is read, or it is no note file at all; the note of a record
+    // reused goes to `reused` at the file's place in the listing.
     static void lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed, const Records &known,
-                             const QSet<QByteArray> &untrusted);
+                             const QSet<QByteArray> &untrusted, Note *reused);
 
     // readNote() of a file already seen to be a regular file with `inode`:
     // a file swapped in since (another inode) is not read. `nativePath` is
