@@ -14,6 +14,15 @@ bool sameBuffer(const NoteContent &a, const NoteContent &b)
     return a.sharesBufferWith(b);
 }
 
+// The text as it is held: UTF-8 is decoded only when its weights hold the
+// query's.
+bool contains(LocalizedText::Matcher &matcher, const NoteContent &content)
+{
+    if (content.isUtf8())
+        return matcher.contains(QByteArrayView(content.toUtf8()));
+    return matcher.contains(QStringView(content.toString()));
+}
+
 QList<Note> inOrder(const QList<Note> &notes, const std::vector<qsizetype> &order)
 {
     QList<Note> sorted;
@@ -53,21 +62,6 @@ std::optional<QUuid> SidebarFilter::droppedNoteId(const QStringList &texts)
     return id;
 }
 
-SidebarFilter::Entry SidebarFilter::analyse(const Note &note, bool withContent)
-{
-    Entry entry;
-    entry.content = note.content;
-    entry.title = note.title();
-    entry.titleSortKey = LocalizedText::standardSortKey(entry.title);
-    entry.titleKeys = LocalizedText::primaryKeys(entry.title);
-    if (withContent) {
-        entry.text = note.content.toString();
-        entry.contentKeys = LocalizedText::primaryKeys(entry.text);
-        entry.hasContentKeys = true;
-    }
-    return entry;
-}
-
 namespace {
 // Runs fn(k) for k in [0, count), over several threads when there is much
 // to do (the ICU helpers keep one collator per thread).
@@ -91,7 +85,7 @@ void forEachParallel(size_t count, const std::function<void(size_t)> &fn)
 }
 } // namespace
 
-QVector<const SidebarFilter::Entry *> SidebarFilter::entries(const QList<Note> &notes, bool withContent)
+QVector<const QByteArray *> SidebarFilter::titleSortKeys(const QList<Note> &notes)
 {
     // Entries of notes that left the list are dropped once they pile up.
     if (m_entries.size() > 2 * notes.size() + 64) {
@@ -104,35 +98,26 @@ QVector<const SidebarFilter::Entry *> SidebarFilter::entries(const QList<Note> &
         m_entries = std::move(kept);
     }
 
-    // The content's weights are only needed while searching, and a long
-    // note costs ~35 ns a character: they are made when first needed.
-    QVector<const Entry *> list(notes.size(), nullptr);
+    QVector<const QByteArray *> list(notes.size(), nullptr);
     std::vector<qsizetype> missing;
-    std::vector<Entry *> withoutContent;
     for (qsizetype i = 0; i < notes.size(); ++i) {
         const Note &note = notes.at(i);
         const auto it = m_entries.find(note.id);
-        if (it != m_entries.end() && sameBuffer(it->content, note.content)) {
-            list[i] = &*it;
-            if (withContent && !it->hasContentKeys)
-                withoutContent.push_back(&*it);
-        } else {
+        if (it != m_entries.end() && sameBuffer(it->content, note.content))
+            list[i] = &it->titleSortKey;
+        else
             missing.push_back(i);
-        }
     }
-    forEachParallel(withoutContent.size(), [&](size_t k) {
-        withoutContent[k]->text = withoutContent[k]->content.toString();
-        withoutContent[k]->contentKeys = LocalizedText::primaryKeys(withoutContent[k]->text);
-        withoutContent[k]->hasContentKeys = true;
-    });
     if (missing.empty() && m_strays.empty())
         return list;
 
-    // A first look at a large folder analyses every note.
-    std::vector<Entry> made(missing.size());
-    forEachParallel(missing.size(), [&](size_t k) { made[k] = analyse(notes.at(missing[k]), withContent); });
+    // A first sort of a large folder reads every note's title.
+    std::vector<QByteArray> made(missing.size());
+    forEachParallel(missing.size(), [&](size_t k) {
+        made[k] = LocalizedText::standardSortKey(notes.at(missing[k]).title());
+    });
     for (size_t k = 0; k < missing.size(); ++k)
-        m_entries.insert(notes.at(missing[k]).id, std::move(made[k]));
+        m_entries.insert(notes.at(missing[k]).id, Entry{notes.at(missing[k]).content, std::move(made[k])});
     // Inserting may have moved entries: look every note up again. Should two
     // notes share an identifier, a copy whose text differs from the kept
     // entry gets an entry of its own for this call.
@@ -140,14 +125,10 @@ QVector<const SidebarFilter::Entry *> SidebarFilter::entries(const QList<Note> &
     for (qsizetype i = 0; i < notes.size(); ++i) {
         Entry *e = &*m_entries.find(notes.at(i).id);
         if (!sameBuffer(e->content, notes.at(i).content)) {
-            m_strays.push_back(analyse(notes.at(i), withContent));
+            m_strays.push_back(Entry{notes.at(i).content, LocalizedText::standardSortKey(notes.at(i).title())});
             e = &m_strays.back();
-        } else if (withContent && !e->hasContentKeys) {
-            e->text = e->content.toString();
-            e->contentKeys = LocalizedText::primaryKeys(e->text);
-            e->hasContentKeys = true;
         }
-        list[i] = e;
+        list[i] = &e->titleSortKey;
     }
     return list;
 }
@@ -162,23 +143,18 @@ QList<Note> SidebarFilter::visibleNotes(const QList<Note> &notes, const QString 
         return byLastEdited ? sortedByLastEdited(notes) : notes;
     }
 
-    const QVector<const Entry *> info = entries(notes, !q.isEmpty());
     QList<Note> candidates;
-    QVector<const Entry *> candidateInfo;
     if (q.isEmpty()) {
         candidates = notes;
-        candidateInfo = info;
     } else {
         // Each note's test is independent: large lists are split over a few
-        // threads, each with its own string search (ICU copies the text into
-        // its iterator, which dominates when most notes match a short query).
+        // threads, each with its own matcher.
         std::vector<char> found(size_t(notes.size()), 0);
         auto testRange = [&](qsizetype from, qsizetype to) {
             LocalizedText::Matcher matcher(q);
             for (qsizetype i = from; i < to; ++i) {
-                const Entry *e = info.at(i);
-                found[size_t(i)] = matcher.contains(e->title, e->titleKeys)
-                    || matcher.contains(e->text, e->contentKeys);
+                const Note &note = notes.at(i);
+                found[size_t(i)] = matcher.contains(note.title()) || contains(matcher, note.content);
             }
         };
         const qsizetype n = notes.size();
@@ -194,14 +170,12 @@ QList<Note> SidebarFilter::visibleNotes(const QList<Note> &notes, const QString 
                 w.join();
         }
         for (qsizetype i = 0; i < n; ++i) {
-            if (found[size_t(i)]) {
+            if (found[size_t(i)])
                 candidates.append(notes.at(i));
-                candidateInfo.append(info.at(i));
-            }
         }
     }
     if (byTitle)
-        return sortedByTitle(candidates, candidateInfo);
+        return sortedByTitle(candidates, titleSortKeys(candidates));
     if (byLastEdited)
         return sortedByLastEdited(candidates);
     return candidates;
@@ -219,26 +193,22 @@ QList<Note> SidebarFilter::sortedByLastEdited(const QList<Note> &notes)
 
 QList<Note> SidebarFilter::sortedByTitle(const QList<Note> &notes)
 {
-    QVector<Entry> made;
-    made.reserve(notes.size());
-    QVector<const Entry *> info;
-    for (const Note &note : notes) {
-        Entry e;
-        e.title = note.title();
-        e.titleSortKey = LocalizedText::standardSortKey(e.title);
-        made.append(std::move(e));
-    }
-    for (const Entry &e : made)
-        info.append(&e);
-    return sortedByTitle(notes, info);
+    std::vector<QByteArray> made;
+    made.reserve(size_t(notes.size()));
+    QVector<const QByteArray *> keys;
+    for (const Note &note : notes)
+        made.push_back(LocalizedText::standardSortKey(note.title()));
+    for (const QByteArray &key : made)
+        keys.append(&key);
+    return sortedByTitle(notes, keys);
 }
 
-QList<Note> SidebarFilter::sortedByTitle(const QList<Note> &notes, const QVector<const Entry *> &entries)
+QList<Note> SidebarFilter::sortedByTitle(const QList<Note> &notes, const QVector<const QByteArray *> &keys)
 {
     std::vector<qsizetype> order(notes.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return entries.at(a)->titleSortKey < entries.at(b)->titleSortKey;
+        return *keys.at(a) < *keys.at(b);
     });
     return inOrder(notes, order);
 }

@@ -17,15 +17,13 @@
 // What the sidebar lists, and the reorder rules that follow from it.
 //
 // The sidebar asks for its visible notes whenever the notes model changes,
-// which is on every keystroke in the editor. A search over 10,000 notes by
-// ICU string search costs ~700 ms, so this object keeps, per note, the title,
-// the title's sort key and the primary collation weights of title and
-// content, tied to the exact content string they were made from (the
-// QString is held, so an unchanged note still shares its buffer and is
-// recognised by pointer). Only notes whose content changed are analysed
-// again; the weights rule out most notes without a string search, and the
-// string search still decides every note they let through, so results are
-// exactly those of a search of every note.
+// which is on every keystroke in the editor. A search tests every note's
+// title and text with LocalizedText::Matcher, which makes the texts'
+// collation weights as it reads them and hands the few notes whose weights
+// hold the query's to ICU's string search, so nothing per note is kept for
+// searching. Sorting by title keeps each note's title sort key, tied to the
+// exact content it was made from (the content is held, so an unchanged
+// note still shares its buffer and is recognised by it).
 class SidebarFilter
 {
 public:
@@ -54,18 +52,11 @@ public:
 private:
     struct Entry {
         NoteContent content; // held so the buffer identity stays meaningful
-        QString text;        // the content as UTF-16, made with its weights
-        QString title;
         QByteArray titleSortKey;
-        LocalizedText::PrimaryKeys titleKeys;
-        LocalizedText::PrimaryKeys contentKeys; // made when first searched
-        bool hasContentKeys = false;
     };
-    static Entry analyse(const Note &note, bool withContent);
-    // Up-to-date entries for notes, in the same order; withContent: with
-    // the content's weights.
-    QVector<const Entry *> entries(const QList<Note> &notes, bool withContent);
-    static QList<Note> sortedByTitle(const QList<Note> &notes, const QVector<const Entry *> &entries);
+    // Up-to-date title sort keys for notes, in the same order.
+    QVector<const QByteArray *> titleSortKeys(const QList<Note> &notes);
+    static QList<Note> sortedByTitle(const QList<Note> &notes, const QVector<const QByteArray *> &keys);
 
     QHash<QUuid, Entry> m_entries;
     std::deque<Entry> m_strays; // entries of notes that repeat an identifier

@@ -1,5 +1,7 @@
 #include "platform/LocalizedText.h"
 
+#include "platform/PrimaryWeightTable.h"
+
 #include <QLocale>
 
 #include <unicode/ucol.h>
@@ -9,10 +11,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#include <functional>
 
 namespace {
 
@@ -21,10 +19,10 @@ QByteArray icuLocaleName()
     return QLocale().name().toUtf8();
 }
 
-UCollator *openCollator(UCollationStrength strength)
+UCollator *openCollator(const QByteArray &locale, UCollationStrength strength)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UCollator *collator = ucol_open(icuLocaleName().constData(), &status);
+    UCollator *collator = ucol_open(locale.constData(), &status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
         collator = ucol_open("", &status);
@@ -58,19 +56,38 @@ bool searchContains(UCollator *collator, QStringView text, QStringView query)
     return U_SUCCESS(status) && position != USEARCH_DONE;
 }
 
+// One thread's collator of one kind, opened again when the locale changes
+// (QLocale::setDefault), so that every search and comparison follows the
+// current locale as a fresh Matcher does.
 struct CollatorHolder {
-    explicit CollatorHolder(UCollationStrength strength, bool numeric = false) : collator(openCollator(strength))
+    explicit CollatorHolder(UCollationStrength strength, bool numeric = false) : strength(strength), numeric(numeric)
     {
-        UErrorCode status = U_ZERO_ERROR;
-        if (collator && numeric)
-            ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
     }
     ~CollatorHolder()
     {
         if (collator)
             ucol_close(collator);
     }
-    UCollator *collator;
+    UCollator *get()
+    {
+        const QByteArray name = icuLocaleName();
+        if (opened && name == locale)
+            return collator;
+        if (collator)
+            ucol_close(collator);
+        locale = name;
+        opened = true;
+        collator = openCollator(locale, strength);
+        UErrorCode status = U_ZERO_ERROR;
+        if (collator && numeric)
+            ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        return collator;
+    }
+    UCollationStrength strength;
+    bool numeric;
+    bool opened = false;
+    QByteArray locale;
+    UCollator *collator = nullptr;
 };
 
 int collate(UCollator *collator, const QString &a, const QString &b)
@@ -93,20 +110,21 @@ int collate(UCollator *collator, const QString &a, const QString &b)
 int LocalizedText::standardCompare(const QString &a, const QString &b)
 {
     thread_local CollatorHolder numeric(UCOL_SECONDARY, true);
-    return collate(numeric.collator, a, b);
+    return collate(numeric.get(), a, b);
 }
 
 QByteArray LocalizedText::standardSortKey(const QString &text)
 {
     thread_local CollatorHolder numeric(UCOL_SECONDARY, true);
-    if (!numeric.collator)
+    UCollator *collator = numeric.get();
+    if (!collator)
         return text.toCaseFolded().toUtf8();
     QByteArray key(qMax(64, int(text.size()) * 4), Qt::Uninitialized);
-    int32_t length = ucol_getSortKey(numeric.collator, uchars(text), int32_t(text.size()),
+    int32_t length = ucol_getSortKey(collator, uchars(text), int32_t(text.size()),
                                      reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
     if (length > key.size()) {
         key.resize(length);
-        length = ucol_getSortKey(numeric.collator, uchars(text), int32_t(text.size()),
+        length = ucol_getSortKey(collator, uchars(text), int32_t(text.size()),
                                  reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
     }
     key.resize(qMax(0, length - 1)); // without the terminating zero byte
@@ -116,45 +134,46 @@ QByteArray LocalizedText::standardSortKey(const QString &text)
 int LocalizedText::caseInsensitiveCompare(const QString &a, const QString &b)
 {
     thread_local CollatorHolder secondary(UCOL_SECONDARY);
-    return collate(secondary.collator, a, b);
+    return collate(secondary.get(), a, b);
 }
 
 bool LocalizedText::standardContains(QStringView text, QStringView query)
 {
     thread_local CollatorHolder primary(UCOL_PRIMARY);
-    return searchContains(primary.collator, text, query);
+    return searchContains(primary.get(), text, query);
 }
 
 bool LocalizedText::caseInsensitiveContains(QStringView text, QStringView query)
 {
     // Secondary strength: accents count, letter case does not.
     thread_local CollatorHolder secondary(UCOL_SECONDARY);
-    return searchContains(secondary.collator, text, query);
+    return searchContains(secondary.get(), text, query);
 }
 
 LocalizedText::PrimaryKeys LocalizedText::primaryKeys(QStringView text)
 {
     thread_local CollatorHolder primary(UCOL_PRIMARY);
     PrimaryKeys keys;
-    if (text.isEmpty() || !primary.collator)
+    UCollator *collator = primary.get();
+    if (text.isEmpty() || !collator)
         return keys;
     UErrorCode status = U_ZERO_ERROR;
-    UCollationElements *elements = ucol_openElements(primary.collator, uchars(text), int32_t(text.size()), &status);
+    UCollationElements *elements = ucol_openElements(collator, uchars(text), int32_t(text.size()), &status);
     if (U_FAILURE(status) || !elements)
         return keys;
     keys.weights.reserve(text.size());
     keys.checkpoints.reserve(text.size() / PrimaryKeys::checkpointStride + 1);
+    const PrimaryWeightTable::Filter filter = PrimaryWeightTable::filterOf(collator);
     for (;;) {
         const int32_t offset = ucol_getOffset(elements);
         const int32_t element = ucol_next(elements, &status);
         if (element == UCOL_NULLORDER || U_FAILURE(status))
             break;
-        const int32_t primaryOrder = ucol_primaryOrder(element);
-        if (primaryOrder == 0)
+        if (!filter.keeps(element))
             continue;
         if (keys.weights.size() % PrimaryKeys::checkpointStride == 0)
             keys.checkpoints.append(offset);
-        keys.weights.append(quint16(primaryOrder));
+        keys.weights.append(quint16(ucol_primaryOrder(element)));
     }
     ucol_closeElements(elements);
     return keys;
@@ -165,12 +184,20 @@ LocalizedText::Matcher::Matcher(QStringView query)
 {
     if (m_query.isEmpty())
         return;
-    m_queryWeights = primaryKeys(m_query).weights;
-    m_collator = openCollator(UCOL_PRIMARY);
+    const QByteArray locale = icuLocaleName();
+    m_collator = openCollator(locale, UCOL_PRIMARY);
     if (!m_collator)
         return;
     UErrorCode status = U_ZERO_ERROR;
     static const UChar placeholder = u' ';
+    m_elements = ucol_openElements(m_collator, &placeholder, 1, &status);
+    if (U_FAILURE(status)) {
+        m_elements = nullptr;
+        return;
+    }
+    m_table = PrimaryWeightTable::forLocale(locale);
+    PrimaryWeightTable::appendElementWeights(m_elements, PrimaryWeightTable::filterOf(m_collator), m_query,
+                                             m_queryWeights);
     m_search = usearch_openFromCollator(uchars(m_query), int32_t(m_query.size()), &placeholder, 1, m_collator,
                                         nullptr, &status);
     if (U_FAILURE(status))
@@ -181,6 +208,8 @@ LocalizedText::Matcher::~Matcher()
 {
     if (m_search)
         usearch_close(m_search);
+    if (m_elements)
+        ucol_closeElements(m_elements);
     if (m_collator)
         ucol_close(m_collator);
 }
@@ -200,44 +229,37 @@ bool LocalizedText::Matcher::searchFrom(QStringView text, qint32 offset)
 
 bool LocalizedText::Matcher::contains(QStringView text)
 {
-    return searchFrom(text, 0);
+    if (m_query.isEmpty() || !m_search || text.isEmpty())
+        return false;
+    // A query made only of ignorable characters has no primary weights;
+    // only the string search can tell.
+    if (m_queryWeights.isEmpty())
+        return searchFrom(text, 0);
+    const qsizetype start = m_table->findStart(text, m_queryWeights, m_elements);
+    return start >= 0 && searchFrom(text, qint32(start));
+}
+
+bool LocalizedText::Matcher::contains(QByteArrayView utf8)
+{
+    if (m_query.isEmpty() || !m_search || utf8.isEmpty())
+        return false;
+    if (m_queryWeights.isEmpty())
+        return searchFrom(QString::fromUtf8(utf8), 0);
+    const qsizetype start = m_table->findStart(utf8, m_queryWeights, m_elements);
+    if (start == -2) // not plain UTF-8: decoded as a whole, as its reader would
+        return contains(QStringView(QString::fromUtf8(utf8)));
+    return start >= 0 && searchFrom(QString::fromUtf8(utf8), qint32(start));
+}
+
+QVector<quint16> LocalizedText::Matcher::weights(QStringView text) const
+{
+    return m_table ? m_table->weights(text, m_elements) : QVector<quint16>();
 }
 
 qsizetype LocalizedText::Matcher::firstCandidate(const PrimaryKeys &keys) const
 {
-    const qsizetype m = m_queryWeights.size();
-    const qsizetype n = keys.weights.size();
-    if (m == 0 || n < m)
-        return -1;
-    const quint16 *text = keys.weights.constData();
-    const quint16 *pattern = m_queryWeights.constData();
-    const qsizetype last = n - m; // last possible start
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    // Eight starts at a time: compare the first and the last weight of the
-    // query at once and only then the middle (a plain linear scan costs
-    // several times the ~0.4 ns per character of a case-insensitive QString
-    // search, which is what the sidebar is measured against).
-    const __m128i first = _mm_set1_epi16(short(pattern[0]));
-    const __m128i lastWeight = _mm_set1_epi16(short(pattern[m - 1]));
-    for (; i + 8 <= last + 1; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i + m - 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, lastWeight))));
-        while (mask) {
-            const int bit = __builtin_ctz(mask);
-            const qsizetype start = i + bit / 2;
-            if (m <= 2 || std::memcmp(text + start + 1, pattern + 1, size_t(m - 2) * sizeof(quint16)) == 0)
-                return start;
-            mask &= ~(3u << bit);
-        }
-    }
-#endif
-    for (; i <= last; ++i) {
-        if (text[i] == pattern[0] && std::memcmp(text + i, pattern, size_t(m) * sizeof(quint16)) == 0)
-            return i;
-    }
-    return -1;
+    return PrimaryWeightTable::find(keys.weights.constData(), keys.weights.size(), m_queryWeights.constData(),
+                                    m_queryWeights.size());
 }
 
 bool LocalizedText::Matcher::contains(QStringView text, const PrimaryKeys &keys)
@@ -247,7 +269,7 @@ bool LocalizedText::Matcher::contains(QStringView text, const PrimaryKeys &keys)
     // A query made only of ignorable characters has no primary weights;
     // only the string search can tell.
     if (m_queryWeights.isEmpty())
-        return contains(text);
+        return searchFrom(text, 0);
     const qsizetype candidate = firstCandidate(keys);
     if (candidate < 0)
         return false;

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QVector>
 
 #include <memory>
 
+class PrimaryWeightTable;
 struct UCollator;
+struct UCollationElements;
 struct UStringSearch;
 
 // Locale-aware comparison and containment of user-visible text, in the
@@ -27,9 +30,11 @@ public:
     static bool standardContains(QStringView text, QStringView query);
     static bool caseInsensitiveContains(QStringView text, QStringView query);
 
-    // The non-zero primary weights of a text's collation elements at primary
-    // strength (16-bit halves, as ICU's element iterator reports them), with
-    // the text offset at which every 8th weight's element began.
+    // The primary weights of a text's collation elements that the string
+    // search compares at primary strength (16-bit halves, as ICU's element
+    // iterator reports them; neither ignorable nor, when the locale shifts
+    // variable characters, variable), with the text offset at which every
+    // 8th weight's element began.
     struct PrimaryKeys {
         static constexpr int checkpointStride = 8;
         QVector<quint16> weights;
@@ -38,17 +43,18 @@ public:
     // Thread-safe: each thread uses its own collator.
     static PrimaryKeys primaryKeys(QStringView text);
 
-    // Containment of one query in many texts, ignoring case and diacritics.
+    // Containment of one query in many texts, ignoring case and diacritics,
+    // with exactly the results of standardContains.
     //
     // ICU's string search walks the collation elements of the text, which
-    // costs ~35 ns per character. For repeated searches over texts that
-    // rarely change, the caller keeps each text's primaryKeys(). A match of
-    // the string search implies that the query's primary weights occur
-    // contiguously in the text's (both come from the same collation element
-    // iteration), so a text without them cannot match and needs no string
-    // search; for a text with them, the string search starts a checkpoint
-    // before the first place they occur, with the whole text as context, and
-    // still decides. Results are exactly those of contains(text).
+    // costs ~35 ns per character. A match of the string search implies that
+    // the query's primary weights occur contiguously in the text's (the
+    // search compares exactly these weights), so a text without them cannot
+    // match and needs no string search; for a text with them, the string
+    // search starts a few weights before the first place they occur, with
+    // the whole text as context, and still decides. The text's weights are
+    // made on the fly (PrimaryWeightTable), or given by the caller as
+    // primaryKeys().
     class Matcher
     {
     public:
@@ -58,9 +64,14 @@ public:
         Matcher &operator=(const Matcher &) = delete;
 
         bool contains(QStringView text);
+        // The same for text held as UTF-8 (decoded only when its weights
+        // hold the query's).
+        bool contains(QByteArrayView utf8);
         bool contains(QStringView text, const PrimaryKeys &keys);
         // The first place the query's weights occur in keys, or -1.
         qsizetype firstCandidate(const PrimaryKeys &keys) const;
+        // The text's weights as this matcher makes them while searching.
+        QVector<quint16> weights(QStringView text) const;
 
     private:
         bool searchFrom(QStringView text, qint32 offset);
@@ -69,5 +80,7 @@ public:
         QVector<quint16> m_queryWeights;
         UCollator *m_collator = nullptr;
         UStringSearch *m_search = nullptr;
+        UCollationElements *m_elements = nullptr; // for the table's segments
+        std::shared_ptr<const PrimaryWeightTable> m_table;
     };
 };

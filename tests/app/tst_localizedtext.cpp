@@ -1,4 +1,7 @@
 #include "platform/LocalizedText.h"
+#include "support/CollationSamples.h"
+
+#include <QLocale>
 
 #include <QTest>
 
@@ -49,6 +52,85 @@ private slots:
         const QString soft = QStringLiteral("gar\u00ADden");
         QVERIFY(matcher.firstCandidate(LocalizedText::primaryKeys(soft)) >= 0);
         QCOMPARE(matcher.contains(soft, LocalizedText::primaryKeys(soft)), matcher.contains(soft));
+    }
+
+    // The weights made on the fly from the table equal those of ICU's element
+    // iteration over the whole text, for every piece alone, every pair of
+    // pieces (each contraction, prefix rule and combining mark next to every
+    // other piece) and random texts.
+    void tableWeightsEqualElementWeights_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const QString &name : CollationSamples::locales())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void tableWeightsEqualElementWeights()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        QStringList texts;
+        const QStringList &pieces = CollationSamples::pieces();
+        for (const QString &a : pieces)
+            for (const QString &b : pieces)
+                texts << a + b;
+        QRandomGenerator rng(3);
+        for (int i = 0; i < 300; ++i)
+            texts << CollationSamples::randomText(rng, 1, 30);
+        const LocalizedText::Matcher matcher(u"x");
+        for (const QString &text : texts) {
+            const QVector<quint16> expected = LocalizedText::primaryKeys(text).weights;
+            if (matcher.weights(text) != expected) {
+                QLocale::setDefault(before);
+                QFAIL(qPrintable(u"weights of \"%1\" differ"_qs.arg(text)));
+            }
+        }
+        QLocale::setDefault(before);
+    }
+
+    // Text held as UTF-8 is searched exactly as its decoded text, also when
+    // it is not well-formed.
+    void utf8TextSearchedAsDecodedText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const QString &name : CollationSamples::locales())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void utf8TextSearchedAsDecodedText()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        QRandomGenerator rng(5);
+        QList<QByteArray> texts = {QByteArray("caf\xC3\xA9 \xFF garden"), QByteArray("gard\xE0\x80\x80" "en"),
+                                   QByteArray("\xEF\xBB\xBFgarden"), QByteArray("\xED\xA0\x80 garden caf\xC3"),
+                                   QByteArray("x\xEF\xBF\xBEgarden"), QByteArray("garden\0caf\xC3\xA9", 14),
+                                   QByteArray("gard\xEF\xBB\xBF" "en garden")};
+        for (int i = 0; i < 40; ++i)
+            texts << CollationSamples::randomText(rng, 1, 30).toUtf8();
+        texts << (QStringLiteral("lorem ipsum ").repeated(600) + CollationSamples::randomText(rng, 5, 20)).toUtf8();
+        // Characters that collate together over a long stretch.
+        texts << (u"garden o"_qs + QStringLiteral("\u0308\u0301").repeated(3000) + u" a"_qs
+                  + QStringLiteral("\u0301").repeated(5000) + u" garden café"_qs).toUtf8();
+        texts << (u"garden "_qs + QStringLiteral("a").repeated(3000) + u" café garden"_qs).toUtf8();
+        QStringList queries = {u"garden"_qs, u"café"_qs, u"e"_qs, u"a"_qs, u"\u00AD"_qs, u"ch"_qs, u"ー"_qs};
+        for (int i = 0; i < 30; ++i)
+            queries << CollationSamples::randomSlice(rng, QString::fromUtf8(texts.at(int(rng.bounded(texts.size())))));
+        for (const QString &query : queries) {
+            LocalizedText::Matcher matcher(query);
+            for (const QByteArray &bytes : texts) {
+                const QString decoded = QString::fromUtf8(bytes);
+                const bool expected = LocalizedText::standardContains(decoded, query);
+                if (matcher.contains(QByteArrayView(bytes)) != expected || matcher.contains(decoded) != expected) {
+                    QLocale::setDefault(before);
+                    QFAIL(qPrintable(u"query \"%1\" in \"%2\": expected %3"_qs.arg(query, decoded.left(80))
+                                         .arg(expected)));
+                }
+            }
+        }
+        QLocale::setDefault(before);
     }
 
     void standardCompareOrdersNumbersByValue()

@@ -1,5 +1,7 @@
 #include "app/SidebarFilter.h"
+#include "support/CollationSamples.h"
 
+#include <QLocale>
 #include <QTest>
 #include <QTimeZone>
 
@@ -16,6 +18,14 @@ QStringList titles(const QList<Note> &notes)
     QStringList list;
     for (const Note &n : notes)
         list << n.title();
+    return list;
+}
+
+QList<QUuid> ids(const QList<Note> &notes)
+{
+    QList<QUuid> list;
+    for (const Note &n : notes)
+        list << n.id;
     return list;
 }
 } // namespace
@@ -87,6 +97,73 @@ private slots:
         QCOMPARE(found.first().title(), QStringLiteral("Note 0"));
         QCOMPARE(found.at(1).title(), QStringLiteral("Note 7"));
         QCOMPARE(found.last().title(), QStringLiteral("Note 595"));
+    }
+
+    // The sidebar's search gives exactly the notes that a plain string search
+    // of each title, else each text, finds, in locales whose collation has
+    // contractions, prefix rules, expansions or ignorable punctuation.
+    void searchEqualsPlainStringSearch_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const QString &name : CollationSamples::locales())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void searchEqualsPlainStringSearch()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        QRandomGenerator rng(7);
+        QList<Note> notes;
+        QStringList texts = {u"Plain garden notes"_qs, u"# Straße\nDie Strasse am Markt"_qs, u"Café au lait"_qs,
+                             u"Cafe\u0301 au lait"_qs, u"Chata a chalupa"_qs, u"Haandbog"_qs, u"コーヒー"_qs,
+                             u"ภาษาไทย เกม"_qs, u"DIYARBAKIR ıi İI"_qs, u"gar\u00ADden"_qs, u"a b-c"_qs,
+                             u"ﬁle Ｆｕｌｌ 한국어"_qs, QString()};
+        for (int i = 0; i < 60; ++i)
+            texts << CollationSamples::randomText(rng, 1, 24);
+        for (const QString &text : texts)
+            notes << note(text);
+        // Long notes, so that matches lie past the first few hundred weights.
+        for (int i = 0; i < 4; ++i)
+            notes << note(QStringLiteral("lorem ipsum ").repeated(300) + CollationSamples::randomText(rng, 10, 40));
+
+        QStringList queries = {u"a"_qs, u"e"_qs, u"garden"_qs, u"strasse"_qs, u"café"_qs, u"cafe"_qs, u"c"_qs,
+                               u"h"_qs, u"ch"_qs, u"aa"_qs, u"å"_qs, u"ー"_qs, u"コ"_qs, u"ก"_qs, u"เ"_qs, u"i"_qs,
+                               u"ı"_qs, u"I"_qs, u"fi"_qs, u"full"_qs, u"\u00AD"_qs, u"\u200D"_qs, u"\u0301"_qs,
+                               u"a b"_qs, u"ab"_qs, u"-"_qs, u"b-c"_qs, u"bc"_qs, u"untitled"_qs, u"👍"_qs,
+                               u"🏽"_qs, u"ss"_qs, u"ß"_qs, u"l"_qs, u"4"_qs, u"東"_qs, u"한"_qs, u"\u1100"_qs};
+        for (int i = 0; i < 40; ++i)
+            queries << CollationSamples::randomSlice(rng, texts.at(int(rng.bounded(texts.size()))));
+        for (int i = 0; i < 10; ++i)
+            queries << CollationSamples::randomText(rng, 1, 2);
+
+        SidebarFilter filter;
+        for (const QString &search : queries) {
+            const QString q = SidebarFilter::query(search);
+            QList<Note> expected;
+            if (q.isEmpty()) {
+                expected = notes;
+            } else {
+                for (const Note &n : notes)
+                    if (LocalizedText::standardContains(n.title(), q) || LocalizedText::standardContains(n.content, q))
+                        expected << n;
+            }
+            const QList<Note> found = filter.visibleNotes(notes, search, u"manual"_qs);
+            if (ids(found) != ids(expected)) {
+                QStringList missing, extra;
+                for (const Note &n : expected)
+                    if (!ids(found).contains(n.id))
+                        missing << n.content.left(80);
+                for (const Note &n : found)
+                    if (!ids(expected).contains(n.id))
+                        extra << n.content.left(80);
+                QLocale::setDefault(before);
+                QFAIL(qPrintable(u"query \"%1\": missing %2, extra %3"_qs.arg(search, missing.join(u" | "),
+                                                                               extra.join(u" | "))));
+            }
+        }
+        QLocale::setDefault(before);
     }
 
     void reorderPermission_data()
