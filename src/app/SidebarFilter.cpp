@@ -154,7 +154,9 @@ QList<Note> SidebarFilter::visibleNotes(const QList<Note> &notes, const QString 
             LocalizedText::Matcher matcher(q);
             for (qsizetype i = from; i < to; ++i) {
                 const Note &note = notes.at(i);
-                found[size_t(i)] = matcher.contains(note.title()) || contains(matcher, note.content);
+                // Either match lists the note: the text is tested first, so
+                // that the title is made only for notes whose text misses.
+                found[size_t(i)] = contains(matcher, note.content) || matcher.contains(note.title());
             }
         };
         const qsizetype n = notes.size();

@@ -11,6 +11,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <cstring>
 #include <map>
 
@@ -59,6 +60,11 @@ struct Utf16Reader {
         return true;
     }
     Pos end() const { return n; }
+    // The next code unit when it is a code point by itself, else -1;
+    // skipUnit() passes it.
+    int peekSingle() const { return i < n && !QChar::isSurrogate(s[i]) ? int(s[i]) : -1; }
+    Pos here() const { return i; }
+    void skipUnit() { ++i; }
     static qsizetype utf16(Pos p) { return p; }
     QStringView segment(Pos from, Pos to) const { return QStringView(s + from, to - from); }
 };
@@ -129,6 +135,13 @@ struct Utf8Reader {
         return false;
     }
     Pos end() const { return {n, u}; }
+    int peekSingle() const { return i < n && s[i] < 0x80 ? int(s[i]) : -1; }
+    Pos here() const { return {i, u}; }
+    void skipUnit()
+    {
+        ++i;
+        ++u;
+    }
     static qsizetype utf16(Pos p) { return p.utf16; }
     QStringView segment(Pos from, Pos to)
     {
@@ -311,6 +324,11 @@ PrimaryWeightTable::PrimaryWeightTable(const QByteArray &locale)
     for (char32_t c = 0; c < 0x80; ++c)
         if (m_ascii[c].count > 3)
             m_ascii[c].weights = m_asciiExtra.data() + m_ascii[c].inlineWeights[0];
+    m_asciiSimple = true;
+    for (char32_t c = 0; c < 0x80; ++c) {
+        m_asciiWeight[c] = m_ascii[c].flags & (Joins | Attaches) ? -1 : m_ascii[c].count ? m_ascii[c].weights[0] : 0;
+        m_asciiSimple = m_asciiSimple && m_ascii[c].count <= 1;
+    }
 }
 
 PrimaryWeightTable::~PrimaryWeightTable()
@@ -389,9 +407,53 @@ bool PrimaryWeightTable::scan(Reader &reader, UCollationElements *elements, Sink
     if (!reader.next(c, start))
         return true;
     thread_local QVector<quint16> segmentWeights;
-    const Entry *current = &entry(c);
+    const Entry *current = &entry(c); // the last character read, which began at `start` if alone
     bool alone = true;
     for (;;) {
+        while (alone) {
+            if constexpr (std::is_same_v<Reader, Utf16Reader>) {
+                // Runs of ASCII in UTF-16, the most common text of all:
+                // while the next character is ASCII that never joins what
+                // precedes it, the current one is a segment of its own, and
+                // its one weight (or none) goes straight to the sink.
+                if (m_asciiSimple && current >= m_ascii && current < m_ascii + 128) {
+                    const char16_t *text = reader.s;
+                    const qsizetype n = reader.n;
+                    qsizetype i = reader.i;
+                    quint16 weight = current->count ? current->weights[0] : 0;
+                    qsizetype at = start;
+                    qint32 next;
+                    while (i < n && text[i] < 0x80 && (next = m_asciiWeight[text[i]]) >= 0) {
+                        if (weight && !sink(&weight, 1, at))
+                            return false;
+                        weight = quint16(next);
+                        at = i++;
+                    }
+                    reader.i = i;
+                    start = at;
+                    current = &m_ascii[text[at]];
+                }
+            }
+            // Other characters of one code unit, each a segment of its own,
+            // without the reader's bookkeeping.
+            bool backToAscii = false;
+            for (int next = reader.peekSingle(); next >= 0; next = reader.peekSingle()) {
+                const Entry *following = &entry(char32_t(next));
+                if (!splits(*current, *following))
+                    break;
+                if (current->count && !sink(current->weights, current->count, Reader::utf16(start)))
+                    return false;
+                start = reader.here();
+                current = following;
+                reader.skipUnit();
+                if (std::is_same_v<Reader, Utf16Reader> && next < 0x80 && m_asciiSimple && m_asciiWeight[next] >= 0) {
+                    backToAscii = true;
+                    break;
+                }
+            }
+            if (!backToAscii)
+                break;
+        }
         const bool more = reader.next(c, at);
         const Entry *following = more ? &entry(c) : nullptr;
         if (more && !splits(*current, *following)) {

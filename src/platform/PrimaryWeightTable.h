@@ -125,6 +125,10 @@ private:
     std::unordered_map<char32_t, uint8_t> m_contextFlags; // from contractions and prefix rules
     bool m_hangulInContext = false;
     Entry m_ascii[128];
+    // Every ASCII character has one weight or none; that weight (0: none),
+    // or -1 for a character that may join what precedes it.
+    bool m_asciiSimple = false;
+    qint32 m_asciiWeight[128];
     std::vector<quint16> m_asciiExtra;
     mutable std::mutex m_fillLock;
     mutable std::unique_ptr<std::atomic<const Page *>[]> m_pages;
