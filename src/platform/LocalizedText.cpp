@@ -3,6 +3,7 @@
 #include "platform/PrimaryWeightTable.h"
 
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
@@ -239,16 +240,23 @@ bool LocalizedText::Matcher::contains(QStringView text)
     return start >= 0 && searchFrom(text, qint32(start));
 }
 
+QString LocalizedText::decodeUtf8(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
+
 bool LocalizedText::Matcher::contains(QByteArrayView utf8)
 {
     if (m_query.isEmpty() || !m_search || utf8.isEmpty())
         return false;
     if (m_queryWeights.isEmpty())
-        return searchFrom(QString::fromUtf8(utf8), 0);
+        return searchFrom(decodeUtf8(utf8), 0);
     const qsizetype start = m_table->findStart(utf8, m_queryWeights, m_elements);
-    if (start == -2) // not plain UTF-8: decoded as a whole, as its reader would
-        return contains(QStringView(QString::fromUtf8(utf8)));
-    return start >= 0 && searchFrom(QString::fromUtf8(utf8), qint32(start));
+    if (start == -2) // not plain UTF-8: decoded as a whole first
+        return contains(QStringView(decodeUtf8(utf8)));
+    return start >= 0 && searchFrom(decodeUtf8(utf8), qint32(start));
 }
 
 QVector<quint16> LocalizedText::Matcher::weights(QStringView text) const

@@ -28,6 +28,9 @@ public:
     // A byte string whose plain comparison orders like standardCompare.
     static QByteArray standardSortKey(const QString &text);
     static bool standardContains(QStringView text, QStringView query);
+    // UTF-8 decoded as note texts are: invalid bytes replaced, and a U+FEFF
+    // at the start kept as a character.
+    static QString decodeUtf8(QByteArrayView utf8);
     static bool caseInsensitiveContains(QStringView text, QStringView query);
 
     // The primary weights of a text's collation elements that the string
@@ -64,8 +67,8 @@ public:
         Matcher &operator=(const Matcher &) = delete;
 
         bool contains(QStringView text);
-        // The same for text held as UTF-8 (decoded only when its weights
-        // hold the query's).
+        // The same for text held as UTF-8, as decodeUtf8() gives it (decoded
+        // only when its weights hold the query's).
         bool contains(QByteArrayView utf8);
         bool contains(QStringView text, const PrimaryKeys &keys);
         // The first place the query's weights occur in keys, or -1.

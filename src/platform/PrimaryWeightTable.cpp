@@ -493,8 +493,6 @@ QVector<quint16> PrimaryWeightTable::weights(QStringView text, UCollationElement
 bool PrimaryWeightTable::weights(QByteArrayView utf8, UCollationElements *elements, QVector<quint16> *out) const
 {
     out->clear();
-    if (utf8.startsWith("\xEF\xBB\xBF"))
-        return false;
     Utf8Reader reader(utf8);
     CollectSink sink{*out};
     scan(reader, elements, sink);
@@ -536,10 +534,6 @@ qsizetype PrimaryWeightTable::findStart(QByteArrayView utf8, const QVector<quint
 {
     if (pattern.isEmpty())
         return -1;
-    // The decoder drops a byte-order mark at the start, which would shift
-    // every offset: such text is decoded as a whole instead.
-    if (utf8.startsWith("\xEF\xBB\xBF"))
-        return -2;
     Utf8Reader reader(utf8);
     FindSink sink = scanBuffers.sink(pattern);
     if (scan(reader, elements, sink) && !reader.invalid)

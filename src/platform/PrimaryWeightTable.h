@@ -70,8 +70,8 @@ public:
     // offset of a character at least a few weights before that place (every
     // match of a search whose weights are the pattern starts at or after it),
     // or -1 when they do not occur. The pattern must not be empty. For UTF-8,
-    // the offset counts UTF-16 code units of the decoded text, and invalid
-    // UTF-8 gives -2.
+    // the offset counts UTF-16 code units of the decoded text (a U+FEFF at
+    // the start counts as a character), and invalid UTF-8 gives -2.
     qsizetype findStart(QStringView text, const QVector<quint16> &pattern, UCollationElements *elements) const;
     qsizetype findStart(QByteArrayView utf8, const QVector<quint16> &pattern, UCollationElements *elements) const;
 

@@ -90,7 +90,7 @@ private slots:
     }
 
     // Text held as UTF-8 is searched exactly as its decoded text, also when
-    // it is not well-formed.
+    // it is not well-formed or begins with U+FEFF.
     void utf8TextSearchedAsDecodedText_data()
     {
         QTest::addColumn<QString>("locale");
@@ -117,11 +117,11 @@ private slots:
         texts << (u"garden "_qs + QStringLiteral("a").repeated(3000) + u" café garden"_qs).toUtf8();
         QStringList queries = {u"garden"_qs, u"café"_qs, u"e"_qs, u"a"_qs, u"\u00AD"_qs, u"ch"_qs, u"ー"_qs};
         for (int i = 0; i < 30; ++i)
-            queries << CollationSamples::randomSlice(rng, QString::fromUtf8(texts.at(int(rng.bounded(texts.size())))));
+            queries << CollationSamples::randomSlice(rng, LocalizedText::decodeUtf8(texts.at(int(rng.bounded(texts.size())))));
         for (const QString &query : queries) {
             LocalizedText::Matcher matcher(query);
             for (const QByteArray &bytes : texts) {
-                const QString decoded = QString::fromUtf8(bytes);
+                const QString decoded = LocalizedText::decodeUtf8(bytes);
                 const bool expected = LocalizedText::standardContains(decoded, query);
                 if (matcher.contains(QByteArrayView(bytes)) != expected || matcher.contains(decoded) != expected) {
                     QLocale::setDefault(before);

@@ -119,11 +119,16 @@ private slots:
         QStringList texts = {u"Plain garden notes"_qs, u"# Straße\nDie Strasse am Markt"_qs, u"Café au lait"_qs,
                              u"Cafe\u0301 au lait"_qs, u"Chata a chalupa"_qs, u"Haandbog"_qs, u"コーヒー"_qs,
                              u"ภาษาไทย เกม"_qs, u"DIYARBAKIR ıi İI"_qs, u"gar\u00ADden"_qs, u"a b-c"_qs,
-                             u"ﬁle Ｆｕｌｌ 한국어"_qs, QString()};
+                             u"ﬁle Ｆｕｌｌ 한국어"_qs, QString(), u"\uFEFFgarden party"_qs,
+                             u"\uFEFFgarden party"_qs};
         for (int i = 0; i < 60; ++i)
             texts << CollationSamples::randomText(rng, 1, 24);
-        for (const QString &text : texts)
+        // Half the notes hold their text as UTF-8, as notes read from files do.
+        for (const QString &text : texts) {
             notes << note(text);
+            if (notes.size() % 2 == 0)
+                notes.last().content = notes.last().content.compacted();
+        }
         // Long notes, so that matches lie past the first few hundred weights.
         for (int i = 0; i < 4; ++i)
             notes << note(QStringLiteral("lorem ipsum ").repeated(300) + CollationSamples::randomText(rng, 10, 40));
@@ -146,7 +151,8 @@ private slots:
                 expected = notes;
             } else {
                 for (const Note &n : notes)
-                    if (LocalizedText::standardContains(n.title(), q) || LocalizedText::standardContains(n.content, q))
+                    if (LocalizedText::standardContains(n.title(), q)
+                        || LocalizedText::standardContains(n.content.toString(), q))
                         expected << n;
             }
             const QList<Note> found = filter.visibleNotes(notes, search, u"manual"_qs);
@@ -154,10 +160,10 @@ private slots:
                 QStringList missing, extra;
                 for (const Note &n : expected)
                     if (!ids(found).contains(n.id))
-                        missing << n.content.left(80);
+                        missing << n.content.toString().left(80);
                 for (const Note &n : found)
                     if (!ids(expected).contains(n.id))
-                        extra << n.content.left(80);
+                        extra << n.content.toString().left(80);
                 QLocale::setDefault(before);
                 QFAIL(qPrintable(u"query \"%1\": missing %2, extra %3"_qs.arg(search, missing.join(u" | "),
                                                                                extra.join(u" | "))));
