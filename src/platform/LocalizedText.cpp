@@ -242,6 +242,9 @@ bool LocalizedText::Matcher::contains(QStringView text)
 
 QString LocalizedText::decodeUtf8(QByteArrayView utf8)
 {
+    // QString::fromUtf8 decodes the same but drops a U+FEFF at the start.
+    if (!utf8.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(utf8);
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(utf8);

@@ -11,7 +11,6 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
-#include <type_traits>
 #include <cstring>
 #include <map>
 
@@ -66,6 +65,11 @@ struct Utf16Reader {
     Pos here() const { return i; }
     void skipUnit() { ++i; }
     static qsizetype utf16(Pos p) { return p; }
+    // For runs of ASCII: the code unit index of a position, a move past
+    // ASCII to index j, and the position of index j at UTF-16 offset k.
+    static qsizetype unitIndex(Pos p) { return p; }
+    void advanceTo(qsizetype j) { i = j; }
+    static Pos posAt(qsizetype j, qsizetype) { return j; }
     QStringView segment(Pos from, Pos to) const { return QStringView(s + from, to - from); }
 };
 
@@ -143,6 +147,13 @@ struct Utf8Reader {
         ++u;
     }
     static qsizetype utf16(Pos p) { return p.utf16; }
+    static qsizetype unitIndex(Pos p) { return p.byte; }
+    void advanceTo(qsizetype j)
+    {
+        u += j - i;
+        i = j;
+    }
+    static Pos posAt(qsizetype j, qsizetype k) { return {j, k}; }
     QStringView segment(Pos from, Pos to)
     {
         buffer = QString::fromUtf8(reinterpret_cast<const char *>(s) + from.byte, to.byte - from.byte);
@@ -411,28 +422,28 @@ bool PrimaryWeightTable::scan(Reader &reader, UCollationElements *elements, Sink
     bool alone = true;
     for (;;) {
         while (alone) {
-            if constexpr (std::is_same_v<Reader, Utf16Reader>) {
-                // Runs of ASCII in UTF-16, the most common text of all:
-                // while the next character is ASCII that never joins what
-                // precedes it, the current one is a segment of its own, and
-                // its one weight (or none) goes straight to the sink.
-                if (m_asciiSimple && current >= m_ascii && current < m_ascii + 128) {
-                    const char16_t *text = reader.s;
-                    const qsizetype n = reader.n;
-                    qsizetype i = reader.i;
-                    quint16 weight = current->count ? current->weights[0] : 0;
-                    qsizetype at = start;
-                    qint32 next;
-                    while (i < n && text[i] < 0x80 && (next = m_asciiWeight[text[i]]) >= 0) {
-                        if (weight && !sink(&weight, 1, at))
-                            return false;
-                        weight = quint16(next);
-                        at = i++;
-                    }
-                    reader.i = i;
-                    start = at;
-                    current = &m_ascii[text[at]];
+            // Runs of ASCII, the most common text of all: while the next
+            // character is ASCII that never joins what precedes it, the
+            // current one is a segment of its own, and its one weight (or
+            // none) goes straight to the sink. In a run, code units, bytes
+            // and UTF-16 offsets advance together.
+            if (m_asciiSimple && current >= m_ascii && current < m_ascii + 128) {
+                const auto *text = reader.s;
+                const qsizetype n = reader.n;
+                const qsizetype shift = Reader::utf16(start) - reader.unitIndex(start);
+                qsizetype i = reader.i;
+                qsizetype at = reader.unitIndex(start);
+                quint16 weight = current->count ? current->weights[0] : 0;
+                qint32 next;
+                while (i < n && text[i] < 0x80 && (next = m_asciiWeight[text[i]]) >= 0) {
+                    if (weight && !sink(&weight, 1, at + shift))
+                        return false;
+                    weight = quint16(next);
+                    at = i++;
                 }
+                reader.advanceTo(i);
+                start = reader.posAt(at, at + shift);
+                current = &m_ascii[text[at]];
             }
             // Other characters of one code unit, each a segment of its own,
             // without the reader's bookkeeping.
@@ -446,7 +457,7 @@ bool PrimaryWeightTable::scan(Reader &reader, UCollationElements *elements, Sink
                 start = reader.here();
                 current = following;
                 reader.skipUnit();
-                if (std::is_same_v<Reader, Utf16Reader> && next < 0x80 && m_asciiSimple && m_asciiWeight[next] >= 0) {
+                if (next < 0x80 && m_asciiSimple && m_asciiWeight[next] >= 0) {
                     backToAscii = true;
                     break;
                 }
