@@ -503,17 +503,13 @@ void FileStorageService::removeLegacyOrderFile()
     QFile::remove(m_legacyOrderFilePath);
 }
 
-void FileStorageService::removeStaleSaveFiles()
+void FileStorageService::removeStaleSaveFiles(const QList<QByteArray> &names)
 {
-    const QString folder = notesDirectory();
-    const std::optional<QList<Entry>> entries = listEntries(folder);
-    if (!entries)
-        return;
-    const QByteArray nativeFolder = QFile::encodeName(folder) + '/';
-    for (const Entry &entry : *entries) {
-        if (!isTemporaryName(entry.native))
+    const QByteArray nativeFolder = QFile::encodeName(notesDirectory()) + '/';
+    for (const QByteArray &name : names) {
+        if (!isTemporaryName(name))
             continue;
-        const QByteArray path = nativeFolder + entry.native;
+        const QByteArray path = nativeFolder + name;
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;

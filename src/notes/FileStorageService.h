@@ -134,10 +134,12 @@ public:
     // Removes the legacy "order.json", ignoring every error.
     virtual void removeLegacyOrderFile();
     // Removes the temporary files that saves (and folder probes) of an
-    // earlier run left in the notes folder when they were cut short: only
-    // regular files named as this program names them, and only those last
-    // written before this process started, so no save under way is touched.
-    void removeStaleSaveFiles();
+    // earlier run left in the notes folder when they were cut short, among
+    // `names` (native names of entries a listing of the folder just showed):
+    // only regular files named as this program names them, and only those
+    // last written before this process started, so no save under way is
+    // touched.
+    void removeStaleSaveFiles(const QList<QByteArray> &names);
 
     QString legacyNotesDirectory() const { return m_legacyNotesDirectory; }
     QString indexFilePath() const { return m_indexFilePath; }

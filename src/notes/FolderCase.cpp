@@ -118,15 +118,43 @@ QString FolderCase::key(const QString &name) const
     return m_ignoresCase ? NoteText::lowercased(name) : name;
 }
 
-bool FolderCase::probeIgnoresCase(const QString &folderPath)
+namespace {
+
+// What entries of the folder tell: two whose names differ only in case
+// settle it at once; otherwise a name is looked up under the other case.
+// `names` must hold, with each name, every name that differs from it only in
+// case, if the folder has one.
+template<typename Name>
+std::optional<bool> answerFromEntries(const QByteArray &folder, const QSet<Name> &names)
+{
+    for (const Name &name : names) {
+        const QByteArray flipped = otherCase(QByteArray(name.data(), name.size()));
+        if (flipped.isEmpty())
+            continue;
+        if (names.contains(Name(flipped)))
+            return false;
+        if (const std::optional<bool> answer = variantIsSame(folder, QByteArray(name.data(), name.size())))
+            return *answer;
+    }
+    return std::nullopt;
+}
+
+// The decision for the folder, from names a listing just showed when there
+// are any, else from its own listing, a probe file or the file system's kind.
+bool probeFolder(const QString &folderPath, const std::function<QList<QByteArrayView>()> &listed)
 {
     const QByteArray folder = QFile::encodeName(folderPath);
     if (hasCaseFolding(folder))
         return true;
 
-    // An entry already there answers without writing anything. Two entries
-    // whose names differ only in case settle it at once; otherwise the name
-    // is looked up under the other case.
+    // An entry already there answers without writing anything: one of those
+    // a listing just showed, else one of a listing made here.
+    if (listed) {
+        const QList<QByteArrayView> shown = listed();
+        const QSet<QByteArrayView> names(shown.cbegin(), shown.cend());
+        if (const std::optional<bool> answer = answerFromEntries(folder, names))
+            return *answer;
+    }
     if (DIR *dir = ::opendir(folder.constData())) {
         QSet<QByteArray> names;
         while (const dirent *d = ::readdir(dir)) {
@@ -134,15 +162,8 @@ bool FolderCase::probeIgnoresCase(const QString &folderPath)
                 names.insert(QByteArray(d->d_name));
         }
         ::closedir(dir);
-        for (const QByteArray &name : std::as_const(names)) {
-            const QByteArray flipped = otherCase(name);
-            if (flipped.isEmpty())
-                continue;
-            if (names.contains(flipped))
-                return false;
-            if (const std::optional<bool> answer = variantIsSame(folder, name))
-                return *answer;
-        }
+        if (const std::optional<bool> answer = answerFromEntries(folder, names))
+            return *answer;
     }
 
     // An empty folder (or one of names without letters): a hidden probe file
@@ -160,7 +181,19 @@ bool FolderCase::probeIgnoresCase(const QString &folderPath)
     return caseIgnoringFileSystem(folder);
 }
 
+} // namespace
+
+bool FolderCase::probeIgnoresCase(const QString &folder)
+{
+    return probeFolder(folder, {});
+}
+
 FolderCase FolderCase::of(const QString &folder)
+{
+    return of(folder, {});
+}
+
+FolderCase FolderCase::of(const QString &folder, const std::function<QList<QByteArrayView>()> &listed)
 {
     {
         QMutexLocker locker(&lock());
@@ -178,7 +211,7 @@ FolderCase FolderCase::of(const QString &folder)
         if (it != remembered().cend() && it->device == quint64(st.st_dev) && it->inode == quint64(st.st_ino))
             return FolderCase(it->ignoresCase);
     }
-    const bool ignores = probeIgnoresCase(folder);
+    const bool ignores = probeFolder(folder, listed);
     QMutexLocker locker(&lock());
     remembered().insert(folder, {quint64(st.st_dev), quint64(st.st_ino), ignores});
     return FolderCase(ignores);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -27,6 +29,11 @@ public:
     // The decision for `folder`, made once per folder (and again only when
     // another file system is mounted there). Safe to call from any thread.
     static FolderCase of(const QString &folder);
+    // The same, where `listed` gives names that a listing of the folder just
+    // showed (with each name every name of the folder that differs from it
+    // only in letter case), so that a decision still to be made can look at
+    // those rather than list the folder again.
+    static FolderCase of(const QString &folder, const std::function<QList<QByteArrayView>()> &listed);
 
     // Does this folder ignore letter case?
     bool ignoresCase() const { return m_ignoresCase; }

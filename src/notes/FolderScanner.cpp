@@ -171,12 +171,14 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         const dirent *d = ::readdir(dir);
         if (!d) {
             if (errno != 0)
-                return result; // not listed: never taken as an empty folder
+                return Result(); // not listed: never taken as an empty folder
             break;
         }
         const QByteArrayView native(d->d_name, qsizetype(std::strlen(d->d_name)));
         if (native.startsWith('.') && native.endsWith(".icloud") && native.lastIndexOf('.') > 0)
             result.placeholders.append(folder + u'/' + QFile::decodeName(native.toByteArray()));
+        if (native.startsWith(".vellomar-"))
+            result.ownHiddenNames.append(native.toByteArray());
         if (!isMarkdownName(native))
             continue;
         listed.push_back({names.size(), native.size(), d->d_type, quint64(d->d_ino), Listed::Read, nullptr});
@@ -232,7 +234,16 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
             QFile file(indexPath);
             result.index = file.open(QIODevice::ReadOnly) ? NoteIndexEntry::decode(file.readAll())
                                                           : QList<NoteIndexEntry>();
-            folderNames = FolderCase::of(folder);
+            // The note files just listed (each with any name that differs
+            // only in case, as that is a note file too) serve the folder's
+            // decision, if it is still to be made.
+            folderNames = FolderCase::of(folder, [&] {
+                QList<QByteArrayView> shown;
+                shown.reserve(qsizetype(listed.size()));
+                for (const Listed &other : listed)
+                    shown.append(QByteArrayView(names.constData() + other.offset, other.length));
+                return shown;
+            });
             ids = NoteIndexEntry::fileNameMap(*result.index, *folderNames);
         }
         std::optional<Record> record =

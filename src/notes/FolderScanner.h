@@ -61,6 +61,9 @@ public:
         int filesRead = 0;    // files opened and decoded by this scan
         // Paths of cloud placeholders (".name.icloud") not yet downloaded.
         QStringList placeholders;
+        // Native names of the hidden entries named as this program names its
+        // temporary files (".vellomar-…"), which a cut-short save may leave.
+        QList<QByteArray> ownHiddenNames;
     };
 
     // Scans `folder`. A file whose native name is in `known` with a trusted,

@@ -281,8 +281,10 @@ void NotesManager::handleNotesFolderChanged(const QVariantMap &userInfo)
 
 void NotesManager::loadInitialNotes()
 {
-    m_storage.removeStaleSaveFiles();
     FolderScanner::Result scan = m_storage.scanNotes();
+    // Temporary files of saves an earlier run cut short: among those the
+    // scan's listing showed (they are no note files, so it read none).
+    m_storage.removeStaleSaveFiles(scan.ownHiddenNames);
     m_notes = std::move(scan.notes);
     m_records = std::move(scan.records);
     // The index's file names are not needed once the scan is done.
@@ -874,8 +876,8 @@ void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &rename
     if (m_currentNote)
         currentID = m_currentNote->id;
 
-    m_storage.removeStaleSaveFiles();
     FolderScanner::Result scan = m_storage.scanNotes();
+    m_storage.removeStaleSaveFiles(scan.ownHiddenNames);
     ++m_epoch;
     m_notes = std::move(scan.notes);
     m_records = std::move(scan.records);

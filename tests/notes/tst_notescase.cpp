@@ -6,6 +6,7 @@
 #include "NotesFixture.h"
 
 #include "notes/FolderCase.h"
+#include "notes/FolderScanner.h"
 #include "notes/NoteIndexEntry.h"
 #include "platform/RecordingDesktop.h"
 
@@ -97,8 +98,11 @@ void TestNotesCase::folderDecision()
         QFile file(dir.filePath(entry));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QVERIFY(!FolderCase::probeIgnoresCase(dir.path()));
+    // First decided by a scan, from the note files its listing showed (the
+    // decision is remembered for the folder), then by the probe on its own.
+    FolderScanner::scan(dir.path(), dir.filePath("index.json"));
     QVERIFY(!FolderCase::of(dir.path()).ignoresCase());
+    QVERIFY(!FolderCase::probeIgnoresCase(dir.path()));
     // The probe leaves nothing behind.
     QDir listing(dir.path());
     QCOMPARE(listing.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
