@@ -88,7 +88,8 @@ bool isAscii(const QString &text)
     return true;
 }
 
-// How much of a long first line the title looks at first.
+// How much of a long first line the title looks at first (bytes of UTF-8,
+// code units of UTF-16).
 constexpr qsizetype titlePrefixBytes = 4096;
 
 // The end of the UTF-8 code point that starts before `cut`, so that bytes
@@ -185,7 +186,15 @@ QString NoteContent::firstLine() const
 QString NoteContent::title() const
 {
     if (const QString *text = std::get_if<QString>(&m_data)) {
-        const QString line = NoteText::firstLine(*text);
+        // A view of the line: a long line is not copied either.
+        const QStringView line = NoteText::firstLineView(*text);
+        for (qsizetype take = titlePrefixBytes; take < line.size(); take *= 4) {
+            qsizetype cut = take;
+            if (line[cut - 1].isHighSurrogate())
+                --cut; // whole code points only
+            if (const std::optional<QString> title = NoteText::title(line.first(cut), false))
+                return *title;
+        }
         return NoteText::title(line, true).value_or(QString());
     }
     const QByteArray &bytes = std::get<QByteArray>(m_data);

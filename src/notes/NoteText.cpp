@@ -111,6 +111,11 @@ QString NoteText::trimmed(QStringView text, const std::function<bool(char32_t)> 
 
 QString NoteText::firstLine(QStringView text)
 {
+    return firstLineView(text).toString();
+}
+
+QStringView NoteText::firstLineView(QStringView text)
+{
     qsizetype pieceStart = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i <= n; ++i) {
@@ -126,7 +131,7 @@ QString NoteText::firstLine(QStringView text)
         for (qsizetype k = 0; k < piece.size(); ++k) {
             const char32_t c = scalarAt(piece, k);
             if (!isSpace(c))
-                return piece.toString();
+                return piece;
             if (c > 0xFFFF)
                 ++k;
         }

@@ -29,6 +29,8 @@ public:
     // does not cut), empty pieces dropped, and the first piece that holds
     // something besides space characters, untrimmed. Empty when none does.
     static QString firstLine(QStringView text);
+    // The same line as a view into `text`.
+    static QStringView firstLineView(QStringView text);
 
     // The display title of a note whose first line is `line`: white space
     // and line breaks, then "#", then space characters trimmed from both

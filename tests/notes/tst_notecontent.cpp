@@ -67,6 +67,7 @@ private slots:
         // Lines longer than the part of a long line looked at first.
         QTest::newRow("long line") << repeated("word ", 4000) << repeated("word ", 10);
         QTest::newRow("long line of emoji") << repeated(thumb, 3000) << repeated(thumb, 50);
+        QTest::newRow("emoji across the first cut") << "a" + repeated(thumb, 3000) << "a" + repeated(thumb, 49);
         QTest::newRow("spaces then more words far on")
             << "Hello" + repeated(" ", 6000) + "World" << "Hello" + repeated(" ", 45);
         QTest::newRow("spaces to the end") << "Hello" + repeated(" ", 6000) << "Hello";
