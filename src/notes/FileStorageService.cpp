@@ -598,6 +598,10 @@ QString FileStorageService::readableFileName(const QString &text)
 
 QString FileStorageService::fittedName(const QString &base, const QString &tail)
 {
+    // A UTF-16 code unit takes at most three bytes in UTF-8: most names fit
+    // without being measured.
+    if ((base.size() + tail.size()) * 3 <= maxNameBytes)
+        return base + tail;
     const qsizetype budget = maxNameBytes - tail.toUtf8().size();
     if (base.toUtf8().size() <= budget)
         return base + tail;
@@ -619,7 +623,7 @@ QString FileStorageService::freeFileName(const QString &wanted, const std::funct
     const qsizetype dot = wanted.lastIndexOf(u'.');
     const QString base = dot > 0 ? wanted.left(dot) : wanted;
     const QString suffix = dot > 0 ? wanted.mid(dot) : QString();
-    const bool fits = wanted.toUtf8().size() <= maxNameBytes;
+    const bool fits = wanted.size() * 3 <= maxNameBytes || wanted.toUtf8().size() <= maxNameBytes;
     if (fits && !isTaken(wanted))
         return wanted;
     return freeFileName(base, QString(), suffix, [&](const QString &candidate) {

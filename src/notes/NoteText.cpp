@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -229,6 +230,14 @@ QString NoteText::lowercased(QStringView text)
 {
     if (text.isEmpty())
         return {};
+    // ASCII text (most file names) has no case mapping beyond A to Z.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QString result = text.toString();
+        for (QChar &c : result)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + (u'a' - u'A'));
+        return result;
+    }
     QString result(text.size(), Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = u_strToLower(reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),

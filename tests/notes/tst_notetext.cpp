@@ -1,5 +1,6 @@
 #include "notes/FileStorageService.h"
 #include "notes/Note.h"
+#include "notes/NoteText.h"
 
 #include <QTest>
 
@@ -112,6 +113,27 @@ private slots:
         QFETCH(QString, stem);
         QCOMPARE(FileStorageService::pathExtension(name), extension);
         QCOMPARE(FileStorageService::stem(name), stem);
+    }
+
+    void lowercased_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("ASCII letters") << QStringLiteral("Plans.MD") << QStringLiteral("plans.md");
+        // The characters right before and after each run of letters.
+        QTest::newRow("ASCII around the letters") << QStringLiteral("@AZ[`az{ 09") << QStringLiteral("@az[`az{ 09");
+        QTest::newRow("accented capital") << QStringLiteral("\u00C0B") << QStringLiteral("\u00E0b");
+        QTest::newRow("dotted capital I") << QStringLiteral("\u0130stanbul.md") << QStringLiteral("i\u0307stanbul.md");
+        QTest::newRow("final sigma") << QStringLiteral("\u03A3\u0391\u03A3") << QStringLiteral("\u03C3\u03B1\u03C2");
+        QTest::newRow("ASCII then not") << QStringLiteral("NOTE \u00C9T\u00C9") << QStringLiteral("note \u00E9t\u00E9");
+    }
+
+    void lowercased()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(NoteText::lowercased(text), expected);
     }
 
     void freeFileNameWalksNumberedCandidates()
