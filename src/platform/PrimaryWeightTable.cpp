@@ -175,13 +175,15 @@ struct FindSink {
     bool dropped = false;
     qsizetype start = -1;
 
+    static constexpr bool direct = true; // the scan may write into the buffer
     static qsizetype capacity(qsizetype m) { return block + m + back; }
+    qsizetype limit() const { return block + m + back; }
 
     bool operator()(const quint16 *w, int count, qsizetype offset)
     {
         // A segment's weights may outnumber the whole buffer.
         for (int k = 0; k < count; ++k) {
-            if (length == block + m + back && search())
+            if (length == limit() && search())
                 return false;
             weights[length] = w[k];
             offsets[length] = qint32(offset);
@@ -208,6 +210,7 @@ struct FindSink {
 };
 
 struct CollectSink {
+    static constexpr bool direct = false;
     QVector<quint16> &weights;
     bool operator()(const quint16 *w, int count, qsizetype)
     {
@@ -338,6 +341,7 @@ PrimaryWeightTable::PrimaryWeightTable(const QByteArray &locale)
     m_asciiSimple = true;
     for (char32_t c = 0; c < 0x80; ++c) {
         m_asciiWeight[c] = m_ascii[c].flags & (Joins | Attaches) ? -1 : m_ascii[c].count ? m_ascii[c].weights[0] : 0;
+        m_asciiPlain[c] = m_asciiWeight[c] > 0;
         m_asciiSimple = m_asciiSimple && m_ascii[c].count <= 1;
     }
 }
@@ -435,11 +439,54 @@ bool PrimaryWeightTable::scan(Reader &reader, UCollationElements *elements, Sink
                 qsizetype at = reader.unitIndex(start);
                 quint16 weight = current->count ? current->weights[0] : 0;
                 qint32 next;
-                while (i < n && text[i] < 0x80 && (next = m_asciiWeight[text[i]]) >= 0) {
-                    if (weight && !sink(&weight, 1, at + shift))
-                        return false;
-                    weight = quint16(next);
-                    at = i++;
+                if constexpr (Sink::direct) {
+                    // Written straight into the sink's buffer, a stretch as
+                    // long as its room at a time.
+                    for (;;) {
+                        if (sink.length == sink.limit() && sink.search())
+                            return false;
+                        quint16 *weights = sink.weights + sink.length;
+                        qint32 *offsets = sink.offsets + sink.length;
+                        const qsizetype room = sink.limit() - sink.length;
+                        qsizetype k = 0;
+                        // Blocks of 16 characters that are all ASCII with a
+                        // weight and join nothing: no test per character.
+                        while (room - k >= 16 && n - i >= 16) {
+                            bool plain = true;
+                            for (int j = 0; j < 16; ++j)
+                                plain &= (text[i + j] < 0x80) & m_asciiPlain[text[i + j] & 0x7F];
+                            if (!plain)
+                                break;
+                            weights[k] = weight;
+                            offsets[k] = qint32(at + shift);
+                            k += weight != 0;
+                            for (int j = 0; j < 15; ++j) {
+                                weights[k + j] = quint16(m_asciiWeight[text[i + j]]);
+                                offsets[k + j] = qint32(i + j + shift);
+                            }
+                            k += 15;
+                            weight = quint16(m_asciiWeight[text[i + 15]]);
+                            at = i + 15;
+                            i += 16;
+                        }
+                        while (k < room && i < n && text[i] < 0x80 && (next = m_asciiWeight[text[i]]) >= 0) {
+                            weights[k] = weight;
+                            offsets[k] = qint32(at + shift);
+                            k += weight != 0;
+                            weight = quint16(next);
+                            at = i++;
+                        }
+                        sink.length += k;
+                        if (k < room)
+                            break;
+                    }
+                } else {
+                    while (i < n && text[i] < 0x80 && (next = m_asciiWeight[text[i]]) >= 0) {
+                        if (weight && !sink(&weight, 1, at + shift))
+                            return false;
+                        weight = quint16(next);
+                        at = i++;
+                    }
                 }
                 reader.advanceTo(i);
                 start = reader.posAt(at, at + shift);

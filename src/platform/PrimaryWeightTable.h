@@ -129,6 +129,7 @@ private:
     // or -1 for a character that may join what precedes it.
     bool m_asciiSimple = false;
     qint32 m_asciiWeight[128];
+    bool m_asciiPlain[128]; // with a weight, and joining nothing
     std::vector<quint16> m_asciiExtra;
     mutable std::mutex m_fillLock;
     mutable std::unique_ptr<std::atomic<const Page *>[]> m_pages;
