@@ -187,7 +187,8 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     result.listed = true;
     // The notes of the files reused are copied out by the threads that look
     // (copying a note counts references on its texts, spread over memory).
-    QList<Note> reused(qsizetype(listed.size()));
+    // Nothing is reused without earlier records (the first scan of a folder).
+    QList<Note> reused(known.isEmpty() ? 0 : qsizetype(listed.size()));
     lookAtListed(dirFd, names, listed, known, untrusted, reused.data());
 
     // While every file is reused, the records stay those that came in.
@@ -306,7 +307,9 @@ void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector
     const size_t count = listed.size();
     constexpr size_t slice = 256;
     const size_t slices = (count + slice - 1) / slice;
-    const size_t helpers = count < 4 * slice ? 0
+    // Without earlier records only entries the listing cannot tell as
+    // regular files are looked at: too few to share.
+    const size_t helpers = count < 4 * slice || known.isEmpty() ? 0
         : std::min<size_t>({slices - 1, size_t(std::max(1, QThread::idealThreadCount())) - 1, maxLookHelpers});
     std::atomic<size_t> nextSlice {0};
     auto work = [&](int fd) {
