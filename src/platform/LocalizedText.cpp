@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 
 namespace {
@@ -259,7 +260,20 @@ bool LocalizedText::Matcher::contains(QByteArrayView utf8)
     const qsizetype start = m_table->findStart(utf8, m_queryWeights, m_elements);
     if (start == -2) // not plain UTF-8: decoded as a whole first
         return contains(QStringView(decodeUtf8(utf8)));
-    return start >= 0 && searchFrom(decodeUtf8(utf8), qint32(start));
+    if (start < 0)
+        return false;
+    // Decoded as decodeUtf8() does, into one buffer per thread.
+    thread_local QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless
+                                                                  | QStringConverter::Flag::ConvertInitialBom);
+    thread_local std::vector<QChar> buffer;
+    const size_t needed = size_t(decoder.requiredSpace(utf8.size()));
+    if (buffer.size() < needed)
+        buffer.resize(needed);
+    const QChar *end = decoder.appendToBuffer(buffer.data(), utf8);
+    const bool found = searchFrom(QStringView(buffer.data(), end - buffer.data()), qint32(start));
+    if (buffer.size() > (size_t(1) << 22)) // no large buffer left behind by a very long note
+        std::vector<QChar>().swap(buffer);
+    return found;
 }
 
 QVector<quint16> LocalizedText::Matcher::weights(QStringView text) const

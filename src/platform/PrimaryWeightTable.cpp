@@ -177,7 +177,10 @@ struct FindSink {
 
     static constexpr bool direct = true; // the scan may write into the buffer
     static qsizetype capacity(qsizetype m) { return block + m + back; }
-    qsizetype limit() const { return block + m + back; }
+    // The first looks come early, then less and less often: a match near
+    // the start of a note spares making the rest of its weights.
+    qsizetype stretch = 32;
+    qsizetype limit() const { return stretch + m + back; }
 
     bool operator()(const quint16 *w, int count, qsizetype offset)
     {
@@ -205,6 +208,7 @@ struct FindSink {
         std::memmove(offsets, offsets + length - keep, size_t(keep) * sizeof(qint32));
         length = keep;
         dropped = true;
+        stretch = std::min(block, stretch * 4);
         return false;
     }
 };
