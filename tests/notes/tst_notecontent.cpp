@@ -254,6 +254,22 @@ private slots:
         QCOMPARE(f.read("note.md"), bytes + " more again");
     }
 
+    void anotherNormalFormOnDiskIsTheSameText()
+    {
+        // Another program writes a note's text with its accents decomposed:
+        // the text is the same, so the pass changes nothing.
+        NotesFixture f;
+        f.write("Cafe.md", "Caf\xC3\xA9 cr\xC3\xA8me", 60);
+        NotesManager m(*f.storage);
+        const Note before = m.notes().first();
+        f.write("Cafe.md", "Cafe\xCC\x81 cre\xCC\x80me");
+        QSignalSpy changes(&m, &NotesManager::notesChanged);
+        m.reconcileWithDisk();
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(m.notes().first().content.toString(), QStringLiteral("Caf\u00E9 cr\u00E8me"));
+        QCOMPARE(m.notes().first().modifiedAt, before.modifiedAt);
+    }
+
     void aNoteLeftInTheEditorKeepsEveryUnit()
     {
         // Typed text that UTF-8 cannot carry (a lone surrogate) stays in the
