@@ -245,7 +245,7 @@ QList<Note> FileStorageService::loadNotes()
 }
 
 FolderScanner::Result FileStorageService::scanNotes(const FolderScanner::Records &known,
-                                                    const QSet<QByteArray> &untrusted)
+                                                    const FolderScanner::Untrusted &untrusted)
 {
     return FolderScanner::scan(notesDirectory(), m_indexFilePath, known, untrusted);
 }

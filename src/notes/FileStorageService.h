@@ -98,7 +98,7 @@ public:
     // The same, with what was read of each file; files `known` from an
     // earlier scan whose identity did not change are not read again.
     virtual FolderScanner::Result scanNotes(const FolderScanner::Records &known = {},
-                                            const QSet<QByteArray> &untrusted = {});
+                                            const FolderScanner::Untrusted &untrusted = {});
     // Writes the note's content atomically; the error's description, or none
     // when written (or when the note has no file name).
     virtual std::optional<QString> save(const Note &note);

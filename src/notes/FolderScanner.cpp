@@ -149,7 +149,7 @@ std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, c
 }
 
 FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &indexPath, const Records &known,
-                                          const QSet<QByteArray> &untrusted)
+                                          const Untrusted &untrusted)
 {
     Result result;
     if (folder.isEmpty())
@@ -226,11 +226,21 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         if (allReused)
             stopReusingAll();
 
-        const QString filename = QFile::decodeName(native);
+        QString filename;
+        if (const auto given = untrusted.constFind(native); given != untrusted.cend() && !given->isNull())
+            filename = *given;
+        else if (const auto earlier = known.constFind(native); earlier != known.cend())
+            filename = earlier->note.filename;
+        else
+            filename = QFile::decodeName(native);
         // A name that is not valid UTF-8 would not come back to the same
         // bytes, so saving or trashing it would miss the file: leave it alone.
-        if (QFile::encodeName(filename) != native)
-            continue;
+        // (A name text handed in is taken only for the very same bytes.)
+        if (QFile::encodeName(filename) != native) {
+            if (QFile::encodeName(QFile::decodeName(native)) != native)
+                continue;
+            filename = QFile::decodeName(native);
+        }
         if (!ids) {
             QFile file(indexPath);
             result.index = file.open(QIODevice::ReadOnly) ? NoteIndexEntry::decode(file.readAll())
@@ -272,7 +282,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
 }
 
 void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed,
-                                 const Records &known, const QSet<QByteArray> &untrusted, Note *reused)
+                                 const Records &known, const Untrusted &untrusted, Note *reused)
 {
     // A file is reused when its identity is what the last scan trusted; only
     // a regular file is read (a link, a folder, a FIFO or a device never). A

@@ -66,13 +66,20 @@ public:
         QList<QByteArray> ownHiddenNames;
     };
 
+    // Files the caller itself wrote, renamed or removed since the last scan:
+    // native name -> the caller's text of that file name (a null text when
+    // it has none at hand).
+    using Untrusted = QHash<QByteArray, QString>;
+
     // Scans `folder`. A file whose native name is in `known` with a trusted,
     // unchanged identity and is not in `untrusted` is not read: its earlier
     // note is reused with dates taken afresh. Every other file is read as
     // readNote() tells, with identifiers from the index at `indexPath`
-    // matched by the folder's way of comparing names.
+    // matched by the folder's way of comparing names. A note read keeps the
+    // text of its file name that `untrusted`, else `known`, holds for it, so
+    // that the caller's notes and the scan's go on sharing their names.
     static Result scan(const QString &folder, const QString &indexPath, const Records &known = {},
-                       const QSet<QByteArray> &untrusted = {});
+                       const Untrusted &untrusted = {});
 
     // Reads one note file: only a regular file (not a link, a folder or
     // anything else) holding valid UTF-8. Its identifier comes from `ids` by
@@ -98,7 +105,7 @@ private:
     // file is read, or it is no note file at all; the note of a record
     // reused goes to `reused` at the file's place in the listing.
     static void lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed, const Records &known,
-                             const QSet<QByteArray> &untrusted, Note *reused);
+                             const Untrusted &untrusted, Note *reused);
 
     // readNote() of a file already seen to be a regular file with `inode`:
     // a file swapped in since (another inode) is not read. `nativePath` is

@@ -917,7 +917,7 @@ void NotesManager::touchedFile(const QString &filename)
 {
     ++m_epoch;
     if (!filename.isEmpty())
-        m_untrusted.insert(QFile::encodeName(filename));
+        m_untrusted.insert(QFile::encodeName(filename), filename);
 }
 
 void NotesManager::reconcileWithDisk()
@@ -949,7 +949,7 @@ void NotesManager::requestReconcile()
     const QString folder = m_storage.notesDirectory();
     const QString indexPath = m_storage.indexFilePath();
     const FolderScanner::Records records = m_records;
-    const QSet<QByteArray> untrusted = m_untrusted;
+    const FolderScanner::Untrusted untrusted = m_untrusted;
     const QList<Note> notes = m_notes;
     const QSet<QUuid> dirty = m_dirtyIDs;
     const QHash<QUuid, NoteContent> lastKnown = m_lastKnownOnDisk;

@@ -211,7 +211,7 @@ private:
     // What the last scan saw of each note file, and the files the model
     // itself changed since (read again by the next scan).
     FolderScanner::Records m_records;
-    QSet<QByteArray> m_untrusted;
+    FolderScanner::Untrusted m_untrusted;
     // Counts the model's own file changes and merges; a scan that began at
     // another count is out of date.
     quint64 m_epoch = 0;

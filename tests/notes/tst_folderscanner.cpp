@@ -98,7 +98,7 @@ private slots:
         FolderScanner::Records trusted = first.records;
         trusted["fresh.md"].trusted = true;
         QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), trusted).filesRead, 0);
-        QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), trusted, {"fresh.md"}).filesRead, 1);
+        QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), trusted, {{"fresh.md", {}}}).filesRead, 1);
     }
 
     void aLargeFolderGivesWhatAFullReadGives()
@@ -121,7 +121,7 @@ private slots:
 
         // Changes spread over the listing: rewritten, removed, replaced by a
         // folder or a link, marked as written by the model, and new files.
-        QSet<QByteArray> untrusted;
+        FolderScanner::Untrusted untrusted;
         int changed = 0;
         for (int i = 0; i < count; i += 7) {
             const QString path = folder + QStringLiteral("/n%1.md").arg(i);
@@ -142,7 +142,7 @@ private slots:
                 QVERIFY(QFile::link(folder + "/n1.md", path));
                 break;
             case 4:
-                untrusted.insert(QFile::encodeName(QStringLiteral("n%1.md").arg(i)));
+                untrusted.insert(QFile::encodeName(QStringLiteral("n%1.md").arg(i)), QString());
                 ++changed;
                 break;
             }
@@ -168,6 +168,41 @@ private slots:
         QCOMPARE(contentOf(again.notes, "n0.md"), QStringLiteral("rewritten 0"));
         QCOMPARE(contentOf(again.notes, "n1.md"), QStringLiteral("note 1"));
         QCOMPARE(contentOf(again.notes, "n7.md"), QStringLiteral("<none>"));
+    }
+
+    void aFileReadAgainKeepsTheTextOfItsName()
+    {
+        // The caller's notes and the scan's share the texts of their names,
+        // whether a file is reused, changed outside or written by the caller.
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        for (const char *name : {"kept.md", "outside.md", "mine.md", "\xC3\xA9t\xC3\xA9.md"})
+            writeFile(folder + '/' + QString::fromUtf8(name), "text");
+        const FolderScanner::Result first = FolderScanner::scan(folder, dir.filePath("index.json"));
+        FolderScanner::Records known = first.records;
+        for (FolderScanner::Record &record : known)
+            record.trusted = true;
+        writeFile(folder + "/outside.md", "changed outside");
+        writeFile(folder + "/mine.md", "written by the caller");
+        const QString mine = QStringLiteral("mine") + QStringLiteral(".md"); // a text of the caller's own
+        // A text handed in for other bytes than the file's is not taken.
+        const QString wrong = QStringLiteral("other.md");
+        const FolderScanner::Result again = FolderScanner::scan(
+            folder, dir.filePath("index.json"), known,
+            {{"mine.md", mine}, {QByteArray("\xC3\xA9t\xC3\xA9.md"), wrong}});
+        QCOMPARE(again.filesRead, 3);
+        auto nameOf = [&](const QString &filename) -> QString {
+            for (const Note &n : again.notes)
+                if (n.filename == filename)
+                    return n.filename;
+            return QStringLiteral("<none>");
+        };
+        auto knownName = [&](const char *native) { return known.value(native).note.filename; };
+        QCOMPARE(nameOf("kept.md").constData(), knownName("kept.md").constData());
+        QCOMPARE(nameOf("outside.md").constData(), knownName("outside.md").constData());
+        QCOMPARE(nameOf("mine.md").constData(), mine.constData());
+        QCOMPARE(nameOf(QString::fromUtf8("\xC3\xA9t\xC3\xA9.md")), QString::fromUtf8("\xC3\xA9t\xC3\xA9.md"));
+        QCOMPARE(contentOf(again.notes, "mine.md"), QStringLiteral("written by the caller"));
     }
 
     void identifiersOfFilesReadComeFromTheIndex()
