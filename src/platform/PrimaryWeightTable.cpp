@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QHash>
 #include <QString>
+#include <QStringDecoder>
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
@@ -59,11 +60,25 @@ struct Utf16Reader {
         return true;
     }
     Pos end() const { return n; }
-    // The next code unit when it is a code point by itself, else -1;
-    // skipUnit() passes it.
-    int peekSingle() const { return i < n && !QChar::isSurrogate(s[i]) ? int(s[i]) : -1; }
+    // The next character and its length in code units (0: none, or an
+    // unpaired surrogate, left to next()); skipChar() passes it.
+    int peekChar(char32_t &c) const
+    {
+        if (i >= n)
+            return 0;
+        const char16_t unit = s[i];
+        if (!QChar::isSurrogate(unit)) {
+            c = unit;
+            return 1;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            c = QChar::surrogateToUcs4(unit, s[i + 1]);
+            return 2;
+        }
+        return 0;
+    }
+    void skipChar(int length, char32_t) { i += length; }
     Pos here() const { return i; }
-    void skipUnit() { ++i; }
     static qsizetype utf16(Pos p) { return p; }
     // For runs of ASCII: the code unit index of a position, a move past
     // ASCII to index j, and the position of index j at UTF-16 offset k.
@@ -89,17 +104,16 @@ struct Utf8Reader {
     bool invalid = false;
     QString buffer;
 
-    bool next(char32_t &c, Pos &at)
+    // The length in bytes of the well-formed character at byte j, and the
+    // character; 0 when there is none there.
+    int decode(qsizetype j, char32_t &c) const
     {
-        if (i >= n)
-            return false;
-        at = {i, u};
-        const uchar b = s[i];
+        if (j >= n)
+            return 0;
+        const uchar b = s[j];
         if (b < 0x80) {
             c = b;
-            ++i;
-            ++u;
-            return true;
+            return 1;
         }
         int more;
         char32_t least;
@@ -116,21 +130,36 @@ struct Utf8Reader {
             c = b & 0x07;
             least = 0x10000;
         } else {
-            return fail();
+            return 0;
         }
-        if (i + more >= n)
-            return fail();
+        if (j + more >= n)
+            return 0;
         for (int k = 1; k <= more; ++k) {
-            const uchar t = s[i + k];
+            const uchar t = s[j + k];
             if ((t & 0xC0) != 0x80)
-                return fail();
+                return 0;
             c = (c << 6) | (t & 0x3F);
         }
         if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+            return 0;
+        return more + 1;
+    }
+    bool next(char32_t &c, Pos &at)
+    {
+        if (i >= n)
+            return false;
+        at = {i, u};
+        const int length = decode(i, c);
+        if (!length)
             return fail();
-        i += more + 1;
-        u += c > 0xFFFF ? 2 : 1;
+        skipChar(length, c);
         return true;
+    }
+    int peekChar(char32_t &c) const { return decode(i, c); }
+    void skipChar(int length, char32_t c)
+    {
+        i += length;
+        u += c > 0xFFFF ? 2 : 1;
     }
     bool fail()
     {
@@ -139,13 +168,7 @@ struct Utf8Reader {
         return false;
     }
     Pos end() const { return {n, u}; }
-    int peekSingle() const { return i < n && s[i] < 0x80 ? int(s[i]) : -1; }
     Pos here() const { return {i, u}; }
-    void skipUnit()
-    {
-        ++i;
-        ++u;
-    }
     static qsizetype utf16(Pos p) { return p.utf16; }
     static qsizetype unitIndex(Pos p) { return p.byte; }
     void advanceTo(qsizetype j)
@@ -156,7 +179,10 @@ struct Utf8Reader {
     static Pos posAt(qsizetype j, qsizetype k) { return {j, k}; }
     QStringView segment(Pos from, Pos to)
     {
-        buffer = QString::fromUtf8(reinterpret_cast<const char *>(s) + from.byte, to.byte - from.byte);
+        // Valid UTF-8 here; a U+FEFF that begins the segment stays.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        buffer = decoder.decode(QByteArrayView(s + from.byte, to.byte - from.byte));
         return buffer;
     }
 };
@@ -496,18 +522,19 @@ bool PrimaryWeightTable::scan(Reader &reader, UCollationElements *elements, Sink
                 start = reader.posAt(at, at + shift);
                 current = &m_ascii[text[at]];
             }
-            // Other characters of one code unit, each a segment of its own,
-            // without the reader's bookkeeping.
+            // Other characters, each a segment of its own, without the
+            // reader's bookkeeping.
             bool backToAscii = false;
-            for (int next = reader.peekSingle(); next >= 0; next = reader.peekSingle()) {
-                const Entry *following = &entry(char32_t(next));
+            char32_t next;
+            for (int length = reader.peekChar(next); length; length = reader.peekChar(next)) {
+                const Entry *following = &entry(next);
                 if (!splits(*current, *following))
                     break;
                 if (current->count && !sink(current->weights, current->count, Reader::utf16(start)))
                     return false;
                 start = reader.here();
                 current = following;
-                reader.skipUnit();
+                reader.skipChar(length, next);
                 if (next < 0x80 && m_asciiSimple && m_asciiWeight[next] >= 0) {
                     backToAscii = true;
                     break;
