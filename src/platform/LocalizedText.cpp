@@ -281,6 +281,14 @@ QVector<quint16> LocalizedText::Matcher::weights(QStringView text) const
     return m_table ? m_table->weights(text, m_elements) : QVector<quint16>();
 }
 
+QVector<quint16> LocalizedText::Matcher::weights(QByteArrayView utf8) const
+{
+    QVector<quint16> result;
+    if (m_table && !m_table->weights(utf8, m_elements, &result))
+        return weights(QStringView(decodeUtf8(utf8)));
+    return result;
+}
+
 qsizetype LocalizedText::Matcher::firstCandidate(const PrimaryKeys &keys) const
 {
     return PrimaryWeightTable::find(keys.weights.constData(), keys.weights.size(), m_queryWeights.constData(),

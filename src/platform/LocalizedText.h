@@ -75,6 +75,7 @@ public:
         qsizetype firstCandidate(const PrimaryKeys &keys) const;
         // The text's weights as this matcher makes them while searching.
         QVector<quint16> weights(QStringView text) const;
+        QVector<quint16> weights(QByteArrayView utf8) const;
 
     private:
         bool searchFrom(QStringView text, qint32 offset);

@@ -118,6 +118,14 @@ private slots:
         QStringList queries = {u"garden"_qs, u"café"_qs, u"e"_qs, u"a"_qs, u"\u00AD"_qs, u"ch"_qs, u"ー"_qs};
         for (int i = 0; i < 30; ++i)
             queries << CollationSamples::randomSlice(rng, LocalizedText::decodeUtf8(texts.at(int(rng.bounded(texts.size())))));
+        const LocalizedText::Matcher weigher(u"x");
+        for (const QByteArray &bytes : texts) {
+            if (weigher.weights(QByteArrayView(bytes))
+                != LocalizedText::primaryKeys(LocalizedText::decodeUtf8(bytes)).weights) {
+                QLocale::setDefault(before);
+                QFAIL(qPrintable(u"weights of \"%1\" differ"_qs.arg(LocalizedText::decodeUtf8(bytes).left(80))));
+            }
+        }
         for (const QString &query : queries) {
             LocalizedText::Matcher matcher(query);
             for (const QByteArray &bytes : texts) {
