@@ -148,6 +148,55 @@ std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, c
     return record;
 }
 
+QByteArrayView FolderScanner::Records::name(qsizetype i) const
+{
+    const Entry &entry = m_entries.at(i);
+    return QByteArrayView(m_names.constData() + entry.nameOffset, entry.nameLength);
+}
+
+qsizetype FolderScanner::Records::indexOf(QByteArrayView native, qsizetype hint) const
+{
+    if (hint >= 0 && hint < size() && name(hint) == native)
+        return hint;
+    for (qsizetype i = 0; i < size(); ++i)
+        if (name(i) == native)
+            return i;
+    return -1;
+}
+
+FolderScanner::Record FolderScanner::Records::value(QByteArrayView native) const
+{
+    const qsizetype i = indexOf(native);
+    if (i < 0)
+        return {};
+    return {stamp(i), trusted(i), note(i)};
+}
+
+std::vector<quint32> FolderScanner::Records::orderedByName() const
+{
+    std::vector<quint32> ordered(static_cast<size_t>(size()));
+    for (size_t i = 0; i < ordered.size(); ++i)
+        ordered[i] = quint32(i);
+    std::sort(ordered.begin(), ordered.end(), [this](quint32 a, quint32 b) { return name(a) < name(b); });
+    return ordered;
+}
+
+qsizetype FolderScanner::Records::find(QByteArrayView native, qsizetype hint, const std::vector<quint32> &ordered) const
+{
+    if (hint >= 0 && hint < size() && name(hint) == native)
+        return hint;
+    const auto it = std::lower_bound(ordered.cbegin(), ordered.cend(), native,
+                                     [this](quint32 i, QByteArrayView n) { return name(i) < n; });
+    return it != ordered.cend() && name(*it) == native ? qsizetype(*it) : -1;
+}
+
+void FolderScanner::Records::append(quint32 nameOffset, quint32 nameLength, const Stamp &stamp, bool trusted,
+                                    const Note &note)
+{
+    m_entries.append({stamp, nameOffset, nameLength, trusted});
+    m_notes.append(note);
+}
+
 FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &indexPath, const Records &known,
                                           const Untrusted &untrusted)
 {
@@ -162,8 +211,10 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
 
     // The listing first: every note file's name (each kept with its
-    // terminating NUL in one block) and what the listing tells of it.
+    // terminating NUL in one block, which the records then keep) and what
+    // the listing tells of it.
     QByteArray names;
+    names.reserve(known.m_names.size());
     std::vector<Listed> listed;
     listed.reserve(size_t(known.size()));
     for (;;) {
@@ -181,36 +232,43 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
             result.ownHiddenNames.append(native.toByteArray());
         if (!isMarkdownName(native))
             continue;
-        listed.push_back({names.size(), native.size(), d->d_type, quint64(d->d_ino), Listed::Read, nullptr});
+        Listed entry;
+        entry.inode = quint64(d->d_ino);
+        entry.offset = quint32(names.size());
+        entry.length = quint32(native.size());
+        entry.type = d->d_type;
+        listed.push_back(entry);
         names.append(native.data(), native.size() + 1);
     }
     result.listed = true;
-    // The notes of the files reused are copied out by the threads that look
-    // (copying a note counts references on its texts, spread over memory).
-    // Nothing is reused without earlier records (the first scan of a folder).
-    QList<Note> reused(known.isEmpty() ? 0 : qsizetype(listed.size()));
-    lookAtListed(dirFd, names, listed, known, untrusted, reused.data());
 
-    // While every file is reused, the records stay those that came in.
-    bool allReused = true;
-    auto stopReusingAll = [&] {
-        allReused = false;
-        result.records.reserve(qsizetype(listed.size())); // room at once: no copy beside it as it grows
-        for (const Note &note : std::as_const(result.notes)) {
-            const QByteArray native = QFile::encodeName(note.filename);
-            result.records.insert(native, known.value(native));
-        }
-    };
+    // A folder nobody changed lists its files in the order of the last
+    // scan, so each file's known record is first looked for at its own
+    // position; only when that misses are the records ordered by name.
+    std::vector<quint32> ordered;
+    bool samePlaces = listed.size() == size_t(known.size());
+    for (size_t i = 0; samePlaces && i < listed.size(); ++i)
+        samePlaces = known.name(qsizetype(i)) == QByteArrayView(names.constData() + listed[i].offset, listed[i].length);
+    if (!samePlaces && !known.isEmpty())
+        ordered = known.orderedByName();
+    lookAtListed(dirFd, names, listed, known, ordered, untrusted);
+
+    // Every file reused, each at its place: the records stay those that
+    // came in, and so does their list of notes.
+    if (samePlaces
+        && std::all_of(listed.cbegin(), listed.cend(), [](const Listed &e) { return e.verdict == Listed::Reuse; })) {
+        result.records = known;
+        result.notes = known.m_notes;
+        return result;
+    }
+
+    Records &records = result.records;
+    records.m_entries.reserve(qsizetype(listed.size()));
+    records.m_notes.reserve(qsizetype(listed.size()));
     std::optional<QHash<QString, QUuid>> ids;
     QByteArray buffer;
     std::optional<FolderCase> folderNames;
-    const bool everyFileReused = std::all_of(listed.cbegin(), listed.cend(),
-                                             [](const Listed &entry) { return entry.verdict == Listed::Reuse; });
-    if (everyFileReused)
-        result.notes = std::move(reused);
-    else
-        result.notes.reserve(qsizetype(listed.size()));
-    for (size_t i = 0; i < listed.size() && !everyFileReused; ++i) {
+    for (size_t i = 0; i < listed.size(); ++i) {
         const Listed &entry = listed[i];
         const char *name = names.constData() + entry.offset;
         const QByteArray native = QByteArray::fromRawData(name, entry.length);
@@ -218,19 +276,16 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
             continue;
         if (entry.verdict == Listed::Reuse) {
             // The same identity: the same text and the same dates.
-            result.notes.append(std::move(reused[qsizetype(i)]));
-            if (!allReused)
-                result.records.insert(QByteArray(name, entry.length), *entry.known);
+            records.m_entries.append({known.stamp(entry.known), entry.offset, entry.length, known.trusted(entry.known)});
+            records.m_notes.append(known.note(entry.known));
             continue;
         }
-        if (allReused)
-            stopReusingAll();
 
         QString filename;
         if (const auto given = untrusted.constFind(native); given != untrusted.cend() && !given->isNull())
             filename = *given;
-        else if (const auto earlier = known.constFind(native); earlier != known.cend())
-            filename = earlier->note.filename;
+        else if (entry.known >= 0)
+            filename = known.note(entry.known).filename;
         else
             filename = QFile::decodeName(native);
         // A name that is not valid UTF-8 would not come back to the same
@@ -269,20 +324,20 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         ++result.filesRead;
         if (!record)
             continue;
-        result.notes.append(record->note);
-        result.records.insert(QByteArray(name, entry.length), std::move(*record));
+        records.m_entries.append({record->stamp, entry.offset, entry.length, record->trusted});
+        records.m_notes.append(std::move(record->note));
     }
-    if (allReused) {
-        if (result.notes.size() == known.size())
-            result.records = known; // every known file, each unchanged
-        else
-            stopReusingAll();
-    }
+    // The listing is done with: its block of names is the records' now.
+    listed = {};
+    records.m_names = std::move(names);
+    records.m_names.squeeze();
+    result.notes = records.m_notes;
     return result;
 }
 
 void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed,
-                                 const Records &known, const Untrusted &untrusted, Note *reused)
+                                 const Records &known, const std::vector<quint32> &ordered,
+                                 const Untrusted &untrusted)
 {
     // A file is reused when its identity is what the last scan trusted; only
     // a regular file is read (a link, a folder, a FIFO or a device never). A
@@ -293,8 +348,10 @@ void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector
         Listed &entry = listed[i];
         const char *name = names.constData() + entry.offset;
         const QByteArray native = QByteArray::fromRawData(name, entry.length);
-        const auto it = known.constFind(native);
-        const bool mayReuse = it != known.cend() && it->trusted && !untrusted.contains(native);
+        const qsizetype k = ordered.empty() ? (qsizetype(i) < known.size() ? qsizetype(i) : -1)
+                                            : known.find(native, qsizetype(i), ordered);
+        entry.known = qint32(k);
+        const bool mayReuse = k >= 0 && known.trusted(k) && !untrusted.contains(native);
         if (!mayReuse && entry.type == DT_REG)
             return; // read, by the listing's inode
         entry.lookedAt = true;
@@ -304,11 +361,8 @@ void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector
             return;
         }
         entry.inode = sx.stx_ino;
-        if (mayReuse && it->stamp == stampOf(sx)) {
+        if (mayReuse && known.stamp(k) == stampOf(sx))
             entry.verdict = Listed::Reuse;
-            entry.known = &*it;
-            reused[i] = it->note;
-        }
     };
 
     // Looking costs a system call per file, nearly all of it in the kernel,

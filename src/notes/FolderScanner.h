@@ -47,13 +47,52 @@ public:
         bool trusted = false;
         Note note;
     };
-    // Keyed by the file's name as the file system spells it.
-    using Records = QHash<QByteArray, Record>;
+    // Everything one scan saw of the note files, for the next scan to reuse:
+    // the notes it gave (in listing order, the very list of its result) and,
+    // beside each, the file's identity and its name as the file system
+    // spells it, all names in one block. Implicitly shared like a Qt
+    // container: a copy handed to another thread copies nothing.
+    class Records
+    {
+    public:
+        qsizetype size() const { return m_entries.size(); }
+        bool isEmpty() const { return m_entries.isEmpty(); }
+        // The position of the file with this native name; -1 when none. The
+        // position `hint` is tried first, then every other in turn.
+        qsizetype indexOf(QByteArrayView native, qsizetype hint = -1) const;
+        QByteArrayView name(qsizetype i) const;
+        const Stamp &stamp(qsizetype i) const { return m_entries.at(i).stamp; }
+        bool trusted(qsizetype i) const { return m_entries.at(i).trusted; }
+        void setTrusted(qsizetype i, bool trusted) { m_entries[i].trusted = trusted; }
+        const Note &note(qsizetype i) const { return m_notes.at(i); }
+        const QList<Note> &notes() const { return m_notes; }
+        // What was seen of the file with this native name; a default record
+        // when there is none.
+        Record value(QByteArrayView native) const;
+
+    private:
+        friend class FolderScanner;
+        struct Entry {
+            Stamp stamp;
+            quint32 nameOffset = 0;
+            quint32 nameLength = 0;
+            bool trusted = false;
+        };
+        // Every position, ordered by name.
+        std::vector<quint32> orderedByName() const;
+        // indexOf() by a binary search in `ordered` (from orderedByName())
+        // once `hint` misses.
+        qsizetype find(QByteArrayView native, qsizetype hint, const std::vector<quint32> &ordered) const;
+        void append(quint32 nameOffset, quint32 nameLength, const Stamp &stamp, bool trusted, const Note &note);
+        QByteArray m_names; // each name followed by a NUL
+        QList<Note> m_notes;
+        QList<Entry> m_entries;
+    };
 
     struct Result {
         bool listed = false;  // false: the folder could not be listed
         QList<Note> notes;    // every readable note file, in listing order
-        Records records;      // one per note of `notes`
+        Records records;      // one per note of `notes`, whose list is `notes`
         // The index as read by this scan: read only when a file had to be
         // read (its identifiers are needed then), and then kept for the
         // caller so that the index is parsed once.
@@ -93,19 +132,20 @@ private:
     // names, what the listing tells of it, and what a look at it decided.
     struct Listed {
         enum Verdict : quint8 { Read, Reuse, Skip };
-        qsizetype offset = 0;
-        qsizetype length = 0;
-        unsigned char type = 0; // DT_REG, DT_UNKNOWN, ...
         quint64 inode = 0;
+        quint32 offset = 0;
+        quint32 length = 0;
+        qint32 known = -1; // the position of the file's known record, if any
+        unsigned char type = 0; // DT_REG, DT_UNKNOWN, ...
         Verdict verdict = Read;
-        const Record *known = nullptr; // the record reused, for Reuse
         bool lookedAt = false;
     };
     // Decides for every listed file whether its known record is reused, the
-    // file is read, or it is no note file at all; the note of a record
-    // reused goes to `reused` at the file's place in the listing.
+    // file is read, or it is no note file at all.
+    // `ordered` is known.orderedByName(), or empty when every listed file
+    // has its known record, if any, at its own position.
     static void lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed, const Records &known,
-                             const Untrusted &untrusted, Note *reused);
+                             const std::vector<quint32> &ordered, const Untrusted &untrusted);
 
     // readNote() of a file already seen to be a regular file with `inode`:
     // a file swapped in since (another inode) is not read. `nativePath` is

@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), first.records).filesRead, 1);
 
         FolderScanner::Records trusted = first.records;
-        trusted["fresh.md"].trusted = true;
+        trusted.setTrusted(trusted.indexOf("fresh.md"), true);
         QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), trusted).filesRead, 0);
         QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), trusted, {{"fresh.md", {}}}).filesRead, 1);
     }
@@ -116,8 +116,8 @@ private slots:
         QCOMPARE(first.filesRead, count);
         QCOMPARE(first.notes.size(), count);
         FolderScanner::Records trusted = first.records;
-        for (FolderScanner::Record &record : trusted)
-            record.trusted = true;
+        for (qsizetype i = 0; i < trusted.size(); ++i)
+            trusted.setTrusted(i, true);
 
         // Changes spread over the listing: rewritten, removed, replaced by a
         // folder or a link, marked as written by the model, and new files.
@@ -180,8 +180,8 @@ private slots:
             writeFile(folder + '/' + QString::fromUtf8(name), "text");
         const FolderScanner::Result first = FolderScanner::scan(folder, dir.filePath("index.json"));
         FolderScanner::Records known = first.records;
-        for (FolderScanner::Record &record : known)
-            record.trusted = true;
+        for (qsizetype i = 0; i < known.size(); ++i)
+            known.setTrusted(i, true);
         writeFile(folder + "/outside.md", "changed outside");
         writeFile(folder + "/mine.md", "written by the caller");
         const QString mine = QStringLiteral("mine") + QStringLiteral(".md"); // a text of the caller's own
