@@ -112,12 +112,18 @@ NotesManager::NotesManager(FileStorageService &storage, QObject *parent)
     m_reconcileTimer = makeTimer(reconcileDelayMs);
     connect(m_reconcileTimer, &QTimer::timeout, this, &NotesManager::requestReconcile);
 
+    m_adoptionTimer = new QTimer(this);
+    m_adoptionTimer->setSingleShot(true);
+    m_adoptionTimer->setInterval(0);
+    connect(m_adoptionTimer, &QTimer::timeout, this, &NotesManager::adoptionTimerFired);
+
     loadInitialNotes();
     startObserving();
 }
 
 NotesManager::~NotesManager()
 {
+    stopAdoption(); // the next start carries on with the renaming
     {
         // A scan still under way finds nobody to hand its result to.
         const std::lock_guard lock(m_scanChannel->mutex);
@@ -212,8 +218,12 @@ void NotesManager::startObserving()
     QPointer<NotesManager> self(this);
     NotificationCenter &center = NotificationCenter::shared();
     m_observers.push_back(center.observe(Notifications::willChangeNotesFolder, [self](const QVariantMap &) {
-        if (self)
-            self->flushPendingSaves();
+        if (!self)
+            return;
+        self->flushPendingSaves();
+        // The folder being left ends with readable names, as if the
+        // renaming had been done at the start.
+        self->finishAdoptionNow();
     }));
     m_observers.push_back(center.observe(Notifications::notesFolderChanged, [self](const QVariantMap &info) {
         if (self)
@@ -227,8 +237,10 @@ void NotesManager::startObserving()
     }
     // Edits still waiting for their debounce are written before the
     // application quits (or kept in the recovery folder).
-    if (auto *app = QCoreApplication::instance())
+    if (auto *app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, &NotesManager::stopAdoption);
         connect(app, &QCoreApplication::aboutToQuit, this, &NotesManager::flushBeforeQuit);
+    }
     startFolderWatcher();
 }
 
@@ -293,150 +305,283 @@ void NotesManager::loadInitialNotes()
     for (const Note &note : std::as_const(m_notes))
         m_lastKnownOnDisk.insert(note.id, note.content);
     if (m_notes.isEmpty()) {
-        adoptReadableNames();
+        beginAdoption();
         createNote();
         return;
     }
     applySavedOrder(std::move(order));
-    adoptReadableNames();
     writeIndex();
+    beginAdoption();
     m_currentNote = m_notes.first();
     m_currentNote->content = m_currentNote->content.toString(); // the editor works on UTF-16
     m_openNoteIDs = {m_notes.first().id};
 }
 
-void NotesManager::adoptReadableNames()
+// The renaming of the files to readable names, once per notes folder
+// history: what it has still to do. The notes are walked in the order they
+// had when it began; each one is looked up in the list as it stands, so a
+// note trashed meanwhile is skipped and one created meanwhile has its name.
+struct NotesManager::Adoption {
+    QList<QUuid> ids;
+    qsizetype next = 0;
+    // Where the folder tells letter case apart, whether a name is taken is
+    // answered from one listing (made when the first name is asked about),
+    // kept up to date with every move, rather than by asking the folder about
+    // each candidate. Once the model changed files or merged the folder
+    // between two steps, it is listed afresh. Whatever happened otherwise is
+    // caught by the move itself, which never replaces an existing file; the
+    // folder is then listed afresh too.
+    std::optional<QSet<QByteArray>> entries;
+    bool listable = true;
+    quint64 epoch = 0;
+};
+
+namespace {
+int adoptionStep = 256;
+// The model doing the renaming; two models never rename the same folder's
+// files at the same time.
+NotesManager *adoptingModel = nullptr;
+} // namespace
+
+void NotesManager::setAdoptionStepSize(int renames)
 {
-    Settings &settings = Settings::shared();
-    if (settings.boolean(SettingsKeys::didAdoptReadableNames, false))
+    adoptionStep = std::max(1, renames);
+}
+
+int NotesManager::adoptionStepSize()
+{
+    return adoptionStep;
+}
+
+void NotesManager::beginAdoption()
+{
+    if (Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false) || adoptingModel)
         return;
+    if (m_notes.isEmpty()) {
+        endAdoption(); // nothing to rename: the empty index is written at once
+        return;
+    }
+    m_adoption = std::make_unique<Adoption>();
+    m_adoption->ids.reserve(m_notes.size());
+    for (const Note &note : std::as_const(m_notes))
+        m_adoption->ids.append(note.id);
+    m_adoption->epoch = m_epoch;
+    adoptingModel = this;
+    // Once the event loop runs: the window paints its first frame with the
+    // notes as read, and every step after it is short.
+    m_adoptionTimer->start();
+}
+
+void NotesManager::adoptionTimerFired()
+{
+    if (!m_adoption)
+        return;
+    if (m_reconciling || m_alertDepth > 0) {
+        // A pass or an alert is under way and holds positions or names of
+        // the list: the next step waits until it is done.
+        m_adoptionTimer->start(50);
+        return;
+    }
+    const bool done = adoptNextStep();
+    if (!m_adoption)
+        return; // finished or stopped by someone reacting to the step
+    if (done)
+        endAdoption();
+    else
+        m_adoptionTimer->start(0);
+}
+
+void NotesManager::finishAdoptionNow()
+{
+    if (!m_adoption)
+        return;
+    m_adoptionTimer->stop();
+    while (m_adoption && !adoptNextStep()) {
+    }
+    if (m_adoption)
+        endAdoption();
+}
+
+void NotesManager::stopAdoption()
+{
+    if (m_adoptionTimer)
+        m_adoptionTimer->stop();
+    m_adoption.reset();
+    if (adoptingModel == this)
+        adoptingModel = nullptr;
+}
+
+void NotesManager::endAdoption()
+{
+    stopAdoption();
+    if (m_storage.writeIndex(m_notes)) {
+        Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, true);
+        m_storage.removeLegacyOrderFile();
+    }
+}
+
+bool NotesManager::adoptNextStep()
+{
     // The renames go in batches, each announced in the index before its
     // files move: the index names every note of the batch under its old and
     // its new name, so a start after a crash at any moment finds each file's
     // identifier under whichever name the file has. A batch ends before a
     // note whose name would depend on a name the batch itself takes or frees
     // (that note is then planned against the folder as it stands after the
-    // batch, so every note gets exactly the name it gets one at a time), and
-    // when a rename does not go as planned. A name the index gives two notes
-    // would be ambiguous after a crash; within a batch no name is both.
+    // batch, so every note gets exactly the name it gets one at a time), when
+    // a rename does not go as planned, and after at most adoptionStep
+    // renames. A name the index gives two notes would be ambiguous after a
+    // crash; within a batch no name is both.
+    Adoption &a = *m_adoption;
     const qsizetype count = m_notes.size();
-    bool renamedAny = false;
-    qsizetype next = 0;
-    // Where the folder tells letter case apart, whether a name is taken is
-    // answered from one listing (made when the first name is asked about),
-    // kept up to date with every move below, rather than by asking the
-    // folder about each candidate. Whatever happened meanwhile is caught by
-    // the move itself, which never replaces an existing file; the folder is
-    // then listed afresh.
+    QHash<QUuid, qsizetype> position;
+    position.reserve(count);
+    for (qsizetype k = count - 1; k >= 0; --k) // backwards, so the first of equal identifiers wins
+        position.insert(m_notes.at(k).id, k);
+
     const QString folder = m_storage.notesDirectory() + QLatin1Char('/');
-    std::optional<QSet<QByteArray>> entries;
-    bool listable = true;
+    if (a.epoch != m_epoch) {
+        a.entries.reset();
+        a.listable = true;
+    }
     const std::function<bool(const QString &)> taken = [&](const QString &name) {
-        if (listable && !entries) {
-            entries = m_storage.entryNamesIfExact();
-            listable = entries.has_value();
+        if (a.listable && !a.entries) {
+            a.entries = m_storage.entryNamesIfExact();
+            a.listable = a.entries.has_value();
         }
-        if (!entries)
+        if (!a.entries)
             return FileStorageService::entryExists(folder + name);
-        return entries->contains(QFile::encodeName(name));
+        return a.entries->contains(QFile::encodeName(name));
     };
-    while (next < count) {
-        struct Planned {
-            qsizetype index;
-            QString name;
-        };
-        QList<Planned> batch;
-        QSet<QString> reserved; // lower-cased: a case variant counts as the same name
-        bool blocked = false;
-        qsizetype i = next;
-        for (; i < count; ++i) {
-            const Note &note = m_notes.at(i);
-            const std::optional<QString> name = m_storage.readableRenameTarget(
-                note,
-                [&](const QString &candidate) {
-                    if (reserved.contains(NoteText::lowercased(candidate)))
-                        blocked = true;
-                },
-                taken);
-            if (blocked)
-                break;
-            if (!name)
-                continue;
-            batch.append({i, *name});
-            reserved.insert(NoteText::lowercased(*name));
-            reserved.insert(NoteText::lowercased(note.filename));
-        }
-        next = i;
-        if (batch.isEmpty())
-            continue; // nothing to move: every note up to `next` has its name
 
-        QList<Note> announced;
-        announced.reserve(count + batch.size());
-        qsizetype b = 0;
-        for (qsizetype k = 0; k < count; ++k) {
-            if (b < batch.size() && batch.at(b).index == k) {
-                Note planned = m_notes.at(k);
-                planned.filename = batch.at(b).name;
-                announced.append(planned);
-                ++b;
-            }
-            announced.append(m_notes.at(k));
-        }
-        m_storage.writeIndex(announced); // a failure is ignored, as the one-at-a-time writes were
+    struct Planned {
+        qsizetype at; // in a.ids
+        qsizetype index; // in m_notes
+        QString name;
+    };
+    QList<Planned> batch;
+    QSet<QString> reserved; // lower-cased: a case variant counts as the same name
+    bool blocked = false;
+    // Notes that keep their names cost little; a step looks at a few times
+    // as many of them as it renames.
+    const qsizetype mostSeen = 4 * qsizetype(adoptionStep);
+    qsizetype k = a.next;
+    for (qsizetype seen = 0; k < a.ids.size() && batch.size() < adoptionStep && seen < mostSeen; ++k, ++seen) {
+        const auto found = position.constFind(a.ids.at(k));
+        if (found == position.cend())
+            continue; // gone since the renaming began
+        const Note &note = m_notes.at(found.value());
+        const std::optional<QString> name = m_storage.readableRenameTarget(
+            note,
+            [&](const QString &candidate) {
+                if (reserved.contains(NoteText::lowercased(candidate)))
+                    blocked = true;
+            },
+            taken);
+        if (blocked)
+            break;
+        if (!name)
+            continue;
+        batch.append({k, found.value(), *name});
+        reserved.insert(NoteText::lowercased(*name));
+        reserved.insert(NoteText::lowercased(note.filename));
+    }
+    a.next = k;
+    if (batch.isEmpty()) {
+        a.epoch = m_epoch;
+        return a.next >= a.ids.size();
+    }
 
-        for (const Planned &planned : std::as_const(batch)) {
-            const QString oldName = m_notes.at(planned.index).filename;
-            // The planned name is free unless something else took it since;
-            // then, and for a change of letter case only, the rename decides
-            // afresh.
-            std::optional<QString> name;
-            const bool moved = NoteText::lowercased(planned.name) != NoteText::lowercased(oldName)
-                && m_storage.moveFile(oldName, planned.name);
-            if (moved)
-                name = planned.name;
-            else
-                name = m_storage.renameToReadableName(m_notes.at(planned.index));
-            if (name) {
-                touchedFile(oldName);
-                touchedFile(*name);
-                m_notes[planned.index].filename = *name;
-                renamedAny = true;
-            }
-            if (entries) {
-                // The listing follows: the planned move changed exactly two
-                // names; after anything else the two names are asked of the
-                // folder, or, when the outcome was not the planned one, the
-                // whole folder is listed again.
-                if (moved) {
-                    entries->remove(QFile::encodeName(oldName));
-                    entries->insert(QFile::encodeName(planned.name));
-                } else if (name == planned.name) {
-                    for (const QString &changed : {oldName, planned.name}) {
-                        if (FileStorageService::entryExists(folder + changed))
-                            entries->insert(QFile::encodeName(changed));
-                        else
-                            entries->remove(QFile::encodeName(changed));
-                    }
-                } else {
-                    entries.reset();
+    QHash<qsizetype, qsizetype> plannedAt;
+    plannedAt.reserve(batch.size());
+    for (qsizetype b = 0; b < batch.size(); ++b)
+        plannedAt.insert(batch.at(b).index, b);
+    QList<Note> announced;
+    announced.reserve(count + batch.size());
+    for (qsizetype n = 0; n < count; ++n) {
+        const auto found = plannedAt.constFind(n);
+        if (found != plannedAt.cend()) {
+            Note planned = m_notes.at(n);
+            planned.filename = batch.at(found.value()).name;
+            announced.append(planned);
+        }
+        announced.append(m_notes.at(n));
+    }
+    m_storage.writeIndex(announced); // a failure is ignored, as the one-at-a-time writes were
+    announced = {};
+
+    bool renamedAny = false;
+    bool renamedCurrent = false;
+    for (const Planned &planned : std::as_const(batch)) {
+        const QString oldName = m_notes.at(planned.index).filename;
+        // The planned name is free unless something else took it since;
+        // then, and for a change of letter case only, the rename decides
+        // afresh.
+        std::optional<QString> name;
+        const bool moved = NoteText::lowercased(planned.name) != NoteText::lowercased(oldName)
+            && m_storage.moveFile(oldName, planned.name);
+        if (moved)
+            name = planned.name;
+        else
+            name = m_storage.renameToReadableName(m_notes.at(planned.index));
+        if (name) {
+            touchedFile(oldName);
+            touchedFile(*name);
+            m_notes[planned.index].filename = *name;
+            renamedAny = true;
+            renamedCurrent = renamedCurrent || (m_currentNote && m_currentNote->id == m_notes.at(planned.index).id);
+        }
+        if (a.entries) {
+            // The listing follows: the planned move changed exactly two
+            // names; after anything else the two names are asked of the
+            // folder, or, when the outcome was not the planned one, the
+            // whole folder is listed again.
+            if (moved) {
+                a.entries->remove(QFile::encodeName(oldName));
+                a.entries->insert(QFile::encodeName(planned.name));
+            } else if (name == planned.name) {
+                for (const QString &changed : {oldName, planned.name}) {
+                    if (FileStorageService::entryExists(folder + changed))
+                        a.entries->insert(QFile::encodeName(changed));
+                    else
+                        a.entries->remove(QFile::encodeName(changed));
                 }
+            } else {
+                a.entries.reset();
             }
-            if (name != planned.name) {
-                // Not as planned (the move failed, or the folder changed
-                // meanwhile): the index is brought up to date at once and the
-                // notes after this one are planned afresh.
-                writeIndex();
-                next = planned.index + 1;
-                break;
-            }
+        }
+        if (name != planned.name) {
+            // Not as planned (the move failed, or the folder changed
+            // meanwhile): the index is brought up to date at once and the
+            // notes after this one are planned afresh.
+            writeIndex();
+            a.next = planned.at + 1;
+            break;
         }
     }
+    // The model's own moves keep the listing valid; anything else the
+    // model does to the folder before the next step makes it list again.
+    a.epoch = m_epoch;
+    const bool done = a.next >= a.ids.size();
+    if (renamedCurrent) {
+        const int i = indexOf(m_currentNote->id);
+        if (i >= 0) {
+            Note current = *m_currentNote;
+            current.filename = m_notes.at(i).filename;
+            setCurrentNote(current);
+        }
+    }
+    // Last: whoever listens sees the step complete.
     if (renamedAny)
         emit notesChanged();
-    if (m_storage.writeIndex(m_notes)) {
-        settings.setBoolean(SettingsKeys::didAdoptReadableNames, true);
-        m_storage.removeLegacyOrderFile();
-    }
+    return done;
+}
+
+int NotesManager::alert(const AlertRequest &request)
+{
+    ++m_alertDepth;
+    const auto done = qScopeGuard([this] { --m_alertDepth; });
+    return Dialogs::current().alert(request);
 }
 
 std::optional<QList<QUuid>> NotesManager::savedOrderOf(std::optional<QList<NoteIndexEntry>> index)
@@ -632,7 +777,7 @@ void NotesManager::showSaveAlert(const Note &note, const QString &error)
     alert.message = QStringLiteral("Could not save \u201C") + note.title() + QStringLiteral("\u201D");
     alert.informativeText =
         error + QStringLiteral("\n\nYour text is still in the editor. Vellomar tries again as you type.");
-    Dialogs::current().alert(alert);
+    this->alert(alert);
 }
 
 // ---------------------------------------------------------------- renaming
@@ -758,14 +903,14 @@ void NotesManager::trashNote(const Note &given)
         confirm.informativeText = QStringLiteral("This folder has no Trash, so the note cannot be restored.");
         confirm.buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
         confirm.destructiveButton = 0;
-        if (Dialogs::current().alert(confirm) != 0)
+        if (alert(confirm) != 0)
             return;
         if (const std::optional<QString> error = m_storage.deletePermanently(note)) {
             AlertRequest failed;
             failed.style = AlertRequest::Style::Warning;
             failed.message = QStringLiteral("Could not delete \u201C") + title + QStringLiteral("\u201D");
             failed.informativeText = *error;
-            Dialogs::current().alert(failed);
+            alert(failed);
             return;
         }
         break;
@@ -775,7 +920,7 @@ void NotesManager::trashNote(const Note &given)
         failed.style = AlertRequest::Style::Warning;
         failed.message = QStringLiteral("Could not move \u201C") + title + QStringLiteral("\u201D to the Trash");
         failed.informativeText = outcome.error;
-        Dialogs::current().alert(failed);
+        alert(failed);
         return;
     }
     case FileStorageService::TrashOutcome::Kind::Trashed:
@@ -863,6 +1008,7 @@ NotesManager::QuitFlush NotesManager::flushBeforeQuit()
 
 void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &renamed)
 {
+    stopAdoption(); // finished before the folder changed; what is left is not this folder's
     if (!renamed.isEmpty()) {
         for (Note &note : m_notes) {
             const auto it = renamed.constFind(note.filename);

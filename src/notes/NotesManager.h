@@ -3,6 +3,7 @@
 #include "notes/FileStorageService.h"
 #include "notes/FolderScanner.h"
 #include "notes/Note.h"
+#include "platform/Dialogs.h"
 #include "platform/NotificationCenter.h"
 
 #include <QHash>
@@ -85,6 +86,14 @@ public:
     void requestReconcile();
     // Whether a scan on the worker thread is under way.
     bool isScanning() const { return m_scanRunning; }
+    // Whether the one-time renaming of the files to readable names is still
+    // under way. It runs in short steps once the event loop runs, so the
+    // window shows at once; the notes keep their names until then.
+    bool isAdoptingNames() const { return m_adoption != nullptr; }
+    // Most files one step of that renaming moves (for tests and benchmarks;
+    // at least 1).
+    static void setAdoptionStepSize(int renames);
+    static int adoptionStepSize();
 
     // What the last writes before the application quits did with the notes
     // that could not be written to the notes folder.
@@ -127,7 +136,20 @@ private:
     void handleNotesFolderChanged(const QVariantMap &userInfo);
 
     void loadInitialNotes();
-    void adoptReadableNames();
+    // Starts the one-time renaming to readable names when it is due and no
+    // other model of this process is doing it.
+    void beginAdoption();
+    // One crash-safe batch of renames; true when every note has been seen.
+    bool adoptNextStep();
+    void adoptionTimerFired();
+    // The remaining renames at once (the folder is about to change).
+    void finishAdoptionNow();
+    // The final index write; only when it succeeds the renaming counts as done.
+    void endAdoption();
+    // Stops without finishing: the next start carries on.
+    void stopAdoption();
+    // Shows an alert; the renaming waits while one is open.
+    int alert(const AlertRequest &request);
     void saveDebounceFired();
     void renameDebounceFired();
     // Writes one note's file; false when it was not written as it stands.
@@ -218,4 +240,9 @@ private:
     bool m_scanRunning = false;
     bool m_scanAgain = false;
     std::shared_ptr<ScanChannel> m_scanChannel;
+
+    struct Adoption;
+    std::unique_ptr<Adoption> m_adoption;
+    QTimer *m_adoptionTimer = nullptr;
+    int m_alertDepth = 0;
 };

@@ -88,3 +88,20 @@ inline const Note *noteNamed(const NotesManager &m, const QString &filename)
             return &n;
     return nullptr;
 }
+
+// Lets the event loop run until the model's renaming to readable names is
+// done (it runs in steps once the model exists).
+inline bool finishAdoption(const NotesManager &m)
+{
+    return QTest::qWaitFor([&] { return !m.isAdoptingNames(); }, 20000);
+}
+
+// Sets the number of renames per step of that renaming for one scope.
+struct AdoptionStep {
+    explicit AdoptionStep(int renames) : previous(NotesManager::adoptionStepSize())
+    {
+        NotesManager::setAdoptionStepSize(renames);
+    }
+    ~AdoptionStep() { NotesManager::setAdoptionStepSize(previous); }
+    int previous;
+};

@@ -1,5 +1,7 @@
 #include "NotesFixture.h"
 
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
 #include "platform/RecordingDesktop.h"
 #include "platform/ScriptedDialogs.h"
 
@@ -59,6 +61,12 @@ private slots:
     void adoptionLosesNoIdentifierWhenInterrupted();
     void adoptionNamesDoNotDependOnHowTheFolderIsAsked_data();
     void adoptionNamesDoNotDependOnHowTheFolderIsAsked();
+    void adoptionRenamesOnlyOnceTheEventLoopRuns();
+    void adoptionKeepsEditsMadeMidway();
+    void adoptionSkipsNotesTrashedAndCreatedMidway();
+    void adoptionCarriesOnAfterACrashBetweenSteps();
+    void adoptionRunsInOneModelAtATime();
+    void adoptionFinishesBeforeTheFolderChanges();
     void editIsWrittenAfterTheSavePauseOnly();
     void debouncedSaveWritesEveryDirtyNote();
     void saveFailureIsShownOncePerNoteUntilASaveSucceeds();
@@ -219,6 +227,7 @@ void TestNotesManager::adoptionGivesReadableNamesOnce()
     f.write("Diary.md", "Diary\ntoday");
     {
         NotesManager m(*f.storage);
+        QVERIFY(finishAdoption(m));
         QVERIFY(noteNamed(m, "Shopping list.md"));
         QVERIFY(noteNamed(m, "Diary.md"));
         QCOMPARE(f.files(), (QStringList{"Diary.md", "Shopping list.md"}));
@@ -227,6 +236,7 @@ void TestNotesManager::adoptionGivesReadableNamesOnce()
     // Once done, a badly named file keeps its name.
     f.write("y.md", "Other");
     NotesManager m(*f.storage);
+    QVERIFY(!m.isAdoptingNames());
     QVERIFY(noteNamed(m, "y.md"));
 }
 
@@ -241,6 +251,7 @@ void TestNotesManager::adoptionRunsAgainWhenItsLastIndexWriteFails()
     QVERIFY(QDir().mkpath(f.indexPath())); // a folder where the index belongs: every index write fails
     {
         NotesManager m(*f.storage);
+        QVERIFY(finishAdoption(m));
         QVERIFY(noteNamed(m, "Shopping.md"));
     }
     QVERIFY(!Settings::shared().contains(SettingsKeys::didAdoptReadableNames));
@@ -249,6 +260,7 @@ void TestNotesManager::adoptionRunsAgainWhenItsLastIndexWriteFails()
     QVERIFY(QDir(f.indexPath()).removeRecursively());
     f.write("y.md", "Other");
     NotesManager m(*f.storage);
+    QVERIFY(finishAdoption(m));
     QVERIFY(noteNamed(m, "Other.md")); // adopted at the next first load
     QVERIFY(Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false));
     QVERIFY(!QFile::exists(f.storage->legacyOrderFilePath()));
@@ -281,36 +293,41 @@ void TestNotesManager::adoptionLosesNoIdentifierWhenInterrupted()
     QFETCH(QStringList, texts);
     QFETCH(QStringList, failing);
     QFETCH(QStringList, expected);
-    NotesFixture f(false);
-    CrashPoints storage(f.base.path());
-    storage.failing = failing;
-    QList<Note> indexed;
-    QHash<QString, QUuid> idOfText;
-    for (int i = 0; i < files.size(); ++i) {
-        f.write(files.at(i), texts.at(i).toUtf8() + "\n" + QByteArray::number(i), 100 * (i + 1));
-        const QUuid id = QUuid::createUuid();
-        idOfText.insert(texts.at(i) + "\n" + QString::number(i), id);
-        indexed.append(Note{id, {}, {}, {}, files.at(i)});
-    }
-    QVERIFY(storage.writeIndex(indexed));
+    // In one step, and one rename per step.
+    for (const int step : {NotesManager::adoptionStepSize(), 1}) {
+        const AdoptionStep steps(step);
+        NotesFixture f(false);
+        CrashPoints storage(f.base.path());
+        storage.failing = failing;
+        QList<Note> indexed;
+        QHash<QString, QUuid> idOfText;
+        for (int i = 0; i < files.size(); ++i) {
+            f.write(files.at(i), texts.at(i).toUtf8() + "\n" + QByteArray::number(i), 100 * (i + 1));
+            const QUuid id = QUuid::createUuid();
+            idOfText.insert(texts.at(i) + "\n" + QString::number(i), id);
+            indexed.append(Note{id, {}, {}, {}, files.at(i)});
+        }
+        QVERIFY(storage.writeIndex(indexed));
 
-    NotesManager m(storage);
-    QStringList names;
-    for (const Note &note : m.notes()) {
-        names.append(note.filename);
-        QCOMPARE(note.id, idOfText.value(note.content.toString()));
-    }
-    QCOMPARE(names, expected);
-    QCOMPARE(f.indexFiles(), expected);
-    QVERIFY(!storage.points.empty());
-    // Wherever the adoption had stopped, the next start gives every note
-    // the identifier it had.
-    for (const auto &point : storage.points) {
-        FileStorageService restarted(point->path());
-        const QList<Note> notes = restarted.loadNotes();
-        QCOMPARE(notes.size(), files.size());
-        for (const Note &note : notes)
+        NotesManager m(storage);
+        QVERIFY(finishAdoption(m));
+        QStringList names;
+        for (const Note &note : m.notes()) {
+            names.append(note.filename);
             QCOMPARE(note.id, idOfText.value(note.content.toString()));
+        }
+        QCOMPARE(names, expected);
+        QCOMPARE(f.indexFiles(), expected);
+        QVERIFY(!storage.points.empty());
+        // Wherever the adoption had stopped, the next start gives every note
+        // the identifier it had.
+        for (const auto &point : storage.points) {
+            FileStorageService restarted(point->path());
+            const QList<Note> notes = restarted.loadNotes();
+            QCOMPARE(notes.size(), files.size());
+            for (const Note &note : notes)
+                QCOMPARE(note.id, idOfText.value(note.content.toString()));
+        }
     }
 }
 
@@ -353,7 +370,10 @@ void TestNotesManager::adoptionNamesDoNotDependOnHowTheFolderIsAsked()
     QFETCH(QStringList, expected);
     // The folder as it is; as a file system whose rename cannot refuse to
     // replace; and as a folder that ignores letter case.
+    // In one step, and one rename per step.
+    for (const int step : {NotesManager::adoptionStepSize(), 1})
     for (const char *way : {"as it is", "without no-replace renames", "ignoring case"}) {
+        const AdoptionStep steps(step);
         const QByteArray mode(way);
         NotesFixture f(false);
         const QString folder = f.folder();
@@ -381,6 +401,7 @@ void TestNotesManager::adoptionNamesDoNotDependOnHowTheFolderIsAsked()
         QVERIFY(f.storage->writeIndex(indexed));
 
         NotesManager m(*f.storage);
+        QVERIFY(finishAdoption(m));
         QCOMPARE(fileNames(m.notes()), expected);
         for (int i = 0; i < files.size(); ++i) {
             QCOMPARE(m.notes().at(i).id, indexed.at(i).id);
@@ -388,6 +409,230 @@ void TestNotesManager::adoptionNamesDoNotDependOnHowTheFolderIsAsked()
         }
         QCOMPARE(f.indexFiles(), expected);
     }
+}
+
+
+namespace {
+// A folder of `count` notes whose names are not their first lines, listed
+// newest first as n-0.md, n-1.md, ...; indexed under those names with
+// fresh identifiers, returned in list order.
+QList<Note> writeUnadoptedNotes(const NotesFixture &f, int count)
+{
+    QList<Note> indexed;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("n-%1.md").arg(i);
+        f.write(name, "Title " + QByteArray::number(i) + "\nbody", 10 * (i + 1));
+        indexed.append(Note{QUuid::createUuid(), {}, {}, {}, name});
+    }
+    [&] { QVERIFY(f.storage->writeIndex(indexed)); }();
+    return indexed;
+}
+
+QString readableName(int i)
+{
+    return QStringLiteral("Title %1.md").arg(i);
+}
+
+// Runs `action` once, right after the model's first step of renaming.
+template<typename Action>
+void afterFirstStep(NotesManager &m, Action action)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&m, &NotesManager::notesChanged, &m, [connection, action] {
+        QObject::disconnect(*connection);
+        action();
+    });
+}
+} // namespace
+
+void TestNotesManager::adoptionRenamesOnlyOnceTheEventLoopRuns()
+{
+    NotesFixture f(false);
+    const AdoptionStep steps(50);
+    const int count = 600;
+    const QList<Note> indexed = writeUnadoptedNotes(f, count);
+    QFile legacy(f.storage->legacyOrderFilePath());
+    QVERIFY(legacy.open(QIODevice::WriteOnly));
+    legacy.write("[]");
+    legacy.close();
+    const QStringList before = f.files();
+
+    NotesManager m(*f.storage);
+    QSignalSpy changed(&m, &NotesManager::notesChanged);
+    // Ready with the notes as read: nothing has moved yet.
+    QVERIFY(m.isAdoptingNames());
+    QCOMPARE(f.files(), before);
+    QCOMPARE(fileNames(m.notes()), fileNames(indexed));
+    QCOMPARE(m.notes().first().title(), QStringLiteral("Title 0"));
+    QCOMPARE(m.currentNote()->filename, QStringLiteral("n-0.md"));
+    QVERIFY(!Settings::shared().contains(SettingsKeys::didAdoptReadableNames));
+
+    QVERIFY(finishAdoption(m));
+    QCOMPARE(changed.size(), count / 50); // the list changes once per step
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        expected.append(readableName(i));
+        QCOMPARE(m.notes().at(i).id, indexed.at(i).id);
+        QCOMPARE(f.read(readableName(i)), "Title " + QByteArray::number(i) + "\nbody");
+    }
+    QCOMPARE(fileNames(m.notes()), expected);
+    QCOMPARE(f.indexFiles(), expected);
+    QCOMPARE(m.currentNote()->filename, readableName(0));
+    QVERIFY(Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false));
+    QVERIFY(!QFile::exists(f.storage->legacyOrderFilePath()));
+}
+
+void TestNotesManager::adoptionKeepsEditsMadeMidway()
+{
+    NotesFixture f(false);
+    const AdoptionStep steps(50);
+    const QList<Note> indexed = writeUnadoptedNotes(f, 300);
+    NotesManager m(*f.storage);
+    // After the first step, a note that a later step renames is edited
+    // (its first line stays) and left waiting for its save.
+    afterFirstStep(m, [&] {
+        QCOMPARE(m.notes().at(0).filename, readableName(0));
+        QCOMPARE(m.notes().at(250).filename, QStringLiteral("n-250.md"));
+        m.select(m.notes().at(250));
+        m.updateContent("Title 250\nedited midway");
+    });
+    QVERIFY(finishAdoption(m));
+    QCOMPARE(m.currentNote()->id, indexed.at(250).id);
+    QCOMPARE(m.currentNote()->filename, readableName(250));
+    QVERIFY(m.dirtyIDs().contains(indexed.at(250).id)); // the save was still waiting
+    QTRY_VERIFY_WITH_TIMEOUT(m.dirtyIDs().isEmpty(), 5000);
+    QCOMPARE(f.read(readableName(250)), QByteArray("Title 250\nedited midway"));
+    QVERIFY(!f.exists("n-250.md"));
+    QCOMPARE(f.files().size(), 300);
+    QCOMPARE(m.currentNote()->filename, readableName(250));
+    QCOMPARE(noteNamed(m, readableName(250))->id, indexed.at(250).id);
+}
+
+void TestNotesManager::adoptionSkipsNotesTrashedAndCreatedMidway()
+{
+    RecordingDesktop desktop;
+    NotesFixture f(false);
+    const AdoptionStep steps(50);
+    const QList<Note> indexed = writeUnadoptedNotes(f, 300);
+    NotesManager m(*f.storage);
+    QUuid created;
+    afterFirstStep(m, [&] {
+        m.trashNote(m.notes().at(200));
+        m.createNote();
+        created = m.currentNote()->id;
+        m.updateContent("Written midway");
+    });
+    QVERIFY(finishAdoption(m));
+    QCOMPARE(desktop.trashed, QStringList{f.path("n-200.md")});
+    QCOMPARE(m.notes().size(), 300);
+    QCOMPARE(m.notes().first().id, created);
+    QCOMPARE(m.notes().first().filename, QStringLiteral("Untitled.md")); // not the renaming's to give
+    QStringList expected{QStringLiteral("Untitled.md")};
+    for (int i = 0; i < 300; ++i)
+        if (i != 200)
+            expected.append(readableName(i));
+    QCOMPARE(fileNames(m.notes()), expected);
+    QCOMPARE(f.indexFiles(), expected);
+    QTRY_VERIFY_WITH_TIMEOUT(m.dirtyIDs().isEmpty(), 5000);
+    QCOMPARE(f.read("Untitled.md"), QByteArray("Written midway"));
+    QVERIFY(Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false));
+}
+
+void TestNotesManager::adoptionCarriesOnAfterACrashBetweenSteps()
+{
+    NotesFixture f(false);
+    const AdoptionStep steps(50);
+    CrashPoints storage(f.base.path());
+    const QList<Note> indexed = writeUnadoptedNotes(f, 120);
+    QString crashed;
+    {
+        NotesManager m(storage);
+        // What a crash right after the first step leaves behind.
+        size_t point = 0;
+        afterFirstStep(m, [&] {
+            storage.keepCopy();
+            point = storage.points.size() - 1;
+        });
+        QVERIFY(finishAdoption(m));
+        crashed = storage.points.at(point)->path();
+    }
+    Settings::shared().remove(SettingsKeys::didAdoptReadableNames);
+    FileStorageService restarted(crashed);
+    NotesManager m(restarted);
+    QVERIFY(m.isAdoptingNames());
+    QCOMPARE(m.notes().size(), 120);
+    for (int i = 0; i < 120; ++i) {
+        QCOMPARE(m.notes().at(i).id, indexed.at(i).id);
+        QCOMPARE(m.notes().at(i).filename, i < 50 ? readableName(i) : QStringLiteral("n-%1.md").arg(i));
+    }
+    QVERIFY(finishAdoption(m));
+    for (int i = 0; i < 120; ++i) {
+        QCOMPARE(m.notes().at(i).id, indexed.at(i).id);
+        QCOMPARE(m.notes().at(i).filename, readableName(i));
+    }
+    QCOMPARE(QDir(restarted.notesDirectory()).entryList(QDir::Files).size(), 120);
+    QVERIFY(Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false));
+}
+
+void TestNotesManager::adoptionRunsInOneModelAtATime()
+{
+    NotesFixture f(false);
+    const AdoptionStep steps(50);
+    const QList<Note> indexed = writeUnadoptedNotes(f, 200);
+    // Counts the files moved through each model's storage service.
+    class CountingStorage : public FileStorageService
+    {
+    public:
+        CountingStorage(const QString &base, int &moves) : FileStorageService(base), m_moves(moves) {}
+        bool moveFile(const QString &from, const QString &to) override
+        {
+            ++m_moves;
+            return FileStorageService::moveFile(from, to);
+        }
+        int &m_moves;
+    };
+    int firstMoves = 0;
+    int secondMoves = 0;
+    CountingStorage first(f.base.path(), firstMoves);
+    CountingStorage second(f.base.path(), secondMoves);
+    auto a = std::make_unique<NotesManager>(first);
+    auto b = std::make_unique<NotesManager>(second); // a second window opened at once
+    QVERIFY(a->isAdoptingNames());
+    QVERIFY(!b->isAdoptingNames());
+    QVERIFY(finishAdoption(*a));
+    QCOMPARE(firstMoves, 200);
+    QCOMPARE(secondMoves, 0);
+    QStringList expected;
+    for (int i = 0; i < 200; ++i) {
+        expected.append(readableName(i));
+        QCOMPARE(a->notes().at(i).id, indexed.at(i).id);
+    }
+    QCOMPARE(fileNames(a->notes()), expected);
+    // Once the first model is done or gone, a new one has nothing to do.
+    a.reset();
+    NotesManager c(second);
+    QVERIFY(!c.isAdoptingNames());
+}
+
+void TestNotesManager::adoptionFinishesBeforeTheFolderChanges()
+{
+    NotesFixture f(false);
+    const AdoptionStep steps(50);
+    const QList<Note> indexed = writeUnadoptedNotes(f, 300);
+    NotesManager m(*f.storage);
+    bool doneAtOnce = false;
+    afterFirstStep(m, [&] {
+        NotificationCenter::shared().post(Notifications::willChangeNotesFolder);
+        doneAtOnce = !m.isAdoptingNames();
+    });
+    QVERIFY(finishAdoption(m));
+    QVERIFY(doneAtOnce);
+    QStringList expected;
+    for (int i = 0; i < 300; ++i)
+        expected.append(readableName(i));
+    QCOMPARE(fileNames(m.notes()), expected);
+    QCOMPARE(f.indexFiles(), expected);
+    QVERIFY(Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false));
 }
 
 void TestNotesManager::editIsWrittenAfterTheSavePauseOnly()
