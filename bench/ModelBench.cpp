@@ -3,7 +3,9 @@
 //   model_reconcile  reconcileWithDisk() when nothing changed   (target <= 0.2)
 //   model_after_save the longest main-thread block in the 2 s after a save
 //   model_adopt      first launch that renames every file vs a launch of the
-//                    same notes already named                     (target <= 2.0)
+//                    same notes already named: the model's creation (target
+//                    <= 2.0), the time until the renaming is done with the
+//                    event loop running, and its longest turn of the loop
 //   model_create     creating the model: load, saved order, index (target <= 3.0)
 //   model_update     updateContent() with every note listed: median µs
 
@@ -207,7 +209,20 @@ VELLOMAR_BENCH(model_adopt, "first launch renaming 2,000 files to readable names
     const int count = args.isEmpty() ? 2000 : args.first().toInt();
     const int runs = 5;
     QTextStream out(stdout);
-    QVector<double> adopting, named;
+    QVector<double> createAdopting, createNamed, doneAdopting, doneNamed, longestTurns;
+    // Runs the event loop until the model's renaming is done; the longest
+    // single turn of the loop meanwhile goes to `longest`.
+    auto runUntilAdopted = [](const NotesManager &model, double &longest) {
+        QElapsedTimer guard;
+        guard.start();
+        while (model.isAdoptingNames() && guard.elapsed() < 120000) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        }
+        return !model.isAdoptingNames();
+    };
     for (int run = 0; run < runs; ++run) {
         // The same notes twice: once under names that are not their first
         // lines (as written by an earlier version), once already named.
@@ -224,8 +239,16 @@ VELLOMAR_BENCH(model_adopt, "first launch renaming 2,000 files to readable names
         QElapsedTimer t;
         t.start();
         auto first = std::make_unique<NotesManager>(adoptService);
-        adopting << t.nsecsElapsed() / 1e6;
-        if (first->notes().size() != count || first->notes().first().filename.startsWith(QLatin1String("note-"))) {
+        createAdopting << t.nsecsElapsed() / 1e6;
+        double longest = 0;
+        if (!runUntilAdopted(*first, longest)) {
+            out << "the adoption did not finish\n";
+            return 1;
+        }
+        doneAdopting << t.nsecsElapsed() / 1e6;
+        longestTurns << longest;
+        if (first->notes().size() != count || first->notes().first().filename.startsWith(QLatin1String("note-"))
+            || !Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false)) {
             out << "the adoption did not rename the notes\n";
             return 1;
         }
@@ -234,7 +257,11 @@ VELLOMAR_BENCH(model_adopt, "first launch renaming 2,000 files to readable names
         Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, false);
         t.start();
         auto second = std::make_unique<NotesManager>(namedService);
-        named << t.nsecsElapsed() / 1e6;
+        createNamed << t.nsecsElapsed() / 1e6;
+        double unused = 0;
+        if (!runUntilAdopted(*second, unused))
+            return 1;
+        doneNamed << t.nsecsElapsed() / 1e6;
         if (second->notes().size() != count)
             return 1;
         QSet<QString> before(names.begin(), names.end());
@@ -244,13 +271,22 @@ VELLOMAR_BENCH(model_adopt, "first launch renaming 2,000 files to readable names
                 return 1;
             }
     }
-    const double adopt = BenchTools::median(adopting);
-    const double plain = BenchTools::median(named);
-    const double ratio = plain > 0 ? adopt / plain : 0;
+    auto ms = [](double v) { return QString::number(v, 'f', 1); };
+    const double created = BenchTools::median(createAdopting);
+    const double plain = BenchTools::median(createNamed);
+    const double done = BenchTools::median(doneAdopting);
+    const double plainDone = BenchTools::median(doneNamed);
+    const double longest = BenchTools::median(longestTurns);
+    const double ratio = plain > 0 ? created / plain : 0;
     out << "notes: " << count << ", median of " << runs << " runs\n";
-    out << "first launch renaming every file: " << QString::number(adopt, 'f', 1) << " ms\n";
-    out << "first launch, names already right: " << QString::number(plain, 'f', 1) << " ms\n";
+    out << "model created (what the window waits for), renaming every file: " << ms(created) << " ms\n";
+    out << "model created, names already right: " << ms(plain) << " ms\n";
     out << "ratio: " << QString::number(ratio, 'f', 2) << " (target <= 2.0) " << (ratio <= 2.0 ? "met" : "NOT met")
         << "\n";
+    out << "until every file is renamed, event loop running: " << ms(done) << " ms = "
+        << QString::number(plain > 0 ? done / plain : 0, 'f', 2) << "x the named launch (named, same wait: "
+        << ms(plainDone) << " ms)\n";
+    out << "longest event-loop turn while renaming: " << ms(longest) << " ms (worst "
+        << ms(*std::max_element(longestTurns.begin(), longestTurns.end())) << " ms)\n";
     return 0;
 }
