@@ -385,10 +385,12 @@ void NotesManager::adoptionTimerFired()
     const bool done = adoptNextStep();
     if (!m_adoption)
         return; // finished or stopped by someone reacting to the step
-    if (done)
+    if (done) {
         endAdoption();
-    else
+        reconcileIfAskedWhileAdopting();
+    } else {
         m_adoptionTimer->start(0);
+    }
 }
 
 void NotesManager::finishAdoptionNow()
@@ -400,6 +402,7 @@ void NotesManager::finishAdoptionNow()
     }
     if (m_adoption)
         endAdoption();
+    reconcileIfAskedWhileAdopting();
 }
 
 void NotesManager::stopAdoption()
@@ -409,6 +412,12 @@ void NotesManager::stopAdoption()
     m_adoption.reset();
     if (adoptingModel == this)
         adoptingModel = nullptr;
+}
+
+void NotesManager::reconcileIfAskedWhileAdopting()
+{
+    if (std::exchange(m_reconcileAfterAdoption, false))
+        scheduleReconcile();
 }
 
 void NotesManager::endAdoption()
@@ -434,25 +443,28 @@ bool NotesManager::adoptNextStep()
     // crash; within a batch no name is both.
     Adoption &a = *m_adoption;
     const qsizetype count = m_notes.size();
-    QHash<QUuid, qsizetype> position;
-    position.reserve(count);
-    for (qsizetype k = count - 1; k >= 0; --k) // backwards, so the first of equal identifiers wins
-        position.insert(m_notes.at(k).id, k);
-
     const QString folder = m_storage.notesDirectory() + QLatin1Char('/');
     if (a.epoch != m_epoch) {
         a.entries.reset();
         a.listable = true;
     }
+    if (a.listable && !a.entries) {
+        // Listing a large folder takes a turn of its own.
+        a.entries = m_storage.entryNamesIfExact();
+        a.listable = a.entries.has_value();
+        a.epoch = m_epoch;
+        return false;
+    }
     const std::function<bool(const QString &)> taken = [&](const QString &name) {
-        if (a.listable && !a.entries) {
-            a.entries = m_storage.entryNamesIfExact();
-            a.listable = a.entries.has_value();
-        }
         if (!a.entries)
             return FileStorageService::entryExists(folder + name);
         return a.entries->contains(QFile::encodeName(name));
     };
+
+    QHash<QUuid, qsizetype> position;
+    position.reserve(count);
+    for (qsizetype k = count - 1; k >= 0; --k) // backwards, so the first of equal identifiers wins
+        position.insert(m_notes.at(k).id, k);
 
     struct Planned {
         qsizetype at; // in a.ids
@@ -1084,6 +1096,12 @@ void NotesManager::requestReconcile()
 {
     if (!m_storage.folderState().isOk())
         return;
+    if (m_adoption) {
+        // Every step of the renaming would make the scan out of date; the
+        // pass runs once the renaming is done or stopped.
+        m_reconcileAfterAdoption = true;
+        return;
+    }
     if (m_scanRunning) {
         m_scanAgain = true; // once the running scan is in
         return;

@@ -148,6 +148,8 @@ private:
     void endAdoption();
     // Stops without finishing: the next start carries on.
     void stopAdoption();
+    // A pass asked for while the renaming ran comes due now.
+    void reconcileIfAskedWhileAdopting();
     // Shows an alert; the renaming waits while one is open.
     int alert(const AlertRequest &request);
     void saveDebounceFired();
@@ -244,5 +246,6 @@ private:
     struct Adoption;
     std::unique_ptr<Adoption> m_adoption;
     QTimer *m_adoptionTimer = nullptr;
+    bool m_reconcileAfterAdoption = false;
     int m_alertDepth = 0;
 };
