@@ -15,11 +15,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEvent>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,7 +86,7 @@ VELLOMAR_BENCH(appstartup_child, "(internal) one start-up of the application on 
     return QApplication::exec();
 }
 
-VELLOMAR_BENCH(appstartup, "start-up to the first painted window: 10,000 notes vs an empty folder vs a raw read [count]")
+VELLOMAR_BENCH(appstartup, "start-up to the first painted window: 10,000 notes vs an empty folder vs a raw read; the same notes to rename [count]")
 {
     const int count = args.isEmpty() ? 10000 : args.first().toInt();
     const int runs = 5;
@@ -141,5 +144,36 @@ VELLOMAR_BENCH(appstartup, "start-up to the first painted window: 10,000 notes v
     out << "raw read of the notes:    " << QString::number(raw, 'f', 1) << " ms\n";
     out << "difference / raw read:    " << QString::number(raw > 0 ? difference / raw : 0, 'f', 2)
         << " (target <= 1.5)\n";
+
+    // The first launch on the same notes under names that are not their
+    // first lines: the window paints before the files are renamed (the
+    // application quits at its first paint, so the renaming stops there
+    // and the files it had renamed by then are counted).
+    QVector<double> adoptTimes;
+    qsizetype mostRenamed = 0;
+    for (int i = 0; i < runs; ++i) {
+        const QString folder = base.filePath(QStringLiteral("adopt-%1").arg(i));
+        const QString home = base.filePath(QStringLiteral("home-adopt-%1").arg(i));
+        QDir().mkpath(folder);
+        QDir().mkpath(home);
+        const QStringList names = BenchTools::makeNotesFolder(folder, count, 42);
+        for (int k = 0; k < names.size(); ++k)
+            QFile::rename(folder + '/' + names.at(k), folder + QStringLiteral("/note-%1.md").arg(k));
+        adoptTimes << startOnce(home, folder);
+        qsizetype renamed = 0;
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.md")}, QDir::Files))
+            if (!name.startsWith(QLatin1String("note-")))
+                ++renamed;
+        mostRenamed = std::max(mostRenamed, renamed);
+        QDir(folder).removeRecursively();
+    }
+    if (*std::min_element(adoptTimes.begin(), adoptTimes.end()) < 0) {
+        out << "a start-up failed\n";
+        return 1;
+    }
+    const double adopt = BenchTools::median(adoptTimes);
+    out << "start-up, " << count << " notes to rename: " << QString::number(adopt, 'f', 1) << " ms ("
+        << QString::number(full > 0 ? adopt / full : 0, 'f', 2) << "x the named start-up); files renamed by the first paint: at most "
+        << mostRenamed << "\n";
     return 0;
 }
