@@ -447,7 +447,7 @@ QList<QUuid> FileStorageService::loadOrder()
     return NoteIndexEntry::decodeLegacyOrder(legacy.readAll());
 }
 
-bool FileStorageService::writeIndex(const QList<Note> &notes)
+bool FileStorageService::writeIndex(const QList<Note> &notes, bool knownToDiffer)
 {
     // The index is encoded a piece at a time, each piece compared with the
     // file or written out as it is made: a large index is never held whole,
@@ -475,7 +475,7 @@ bool FileStorageService::writeIndex(const QList<Note> &notes)
     // could never be written and identifiers and order would not survive a
     // restart.
     QDir().mkpath(folderOf(m_indexFilePath));
-    {
+    if (!knownToDiffer) {
         // An index that already holds exactly this is left alone.
         QFile current(m_indexFilePath);
         if (current.open(QIODevice::ReadOnly)) {

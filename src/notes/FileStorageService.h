@@ -130,7 +130,9 @@ public:
     // The saved list order: from the index, else from the legacy "order.json".
     virtual QList<QUuid> loadOrder();
     // Writes the index for the notes in list order; true when written.
-    virtual bool writeIndex(const QList<Note> &notes);
+    // Unless the caller knows the index holds something else, an index that
+    // already holds exactly this is left as it is.
+    virtual bool writeIndex(const QList<Note> &notes, bool knownToDiffer = false);
     // Removes the legacy "order.json", ignoring every error.
     virtual void removeLegacyOrderFile();
     // Removes the temporary files that saves (and folder probes) of an

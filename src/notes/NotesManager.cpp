@@ -519,7 +519,8 @@ bool NotesManager::adoptNextStep()
         }
         announced.append(m_notes.at(n));
     }
-    m_storage.writeIndex(announced); // a failure is ignored, as the one-at-a-time writes were
+    // It names notes twice, which no index written before does.
+    m_storage.writeIndex(announced, true); // a failure is ignored, as the one-at-a-time writes were
     announced = {};
 
     bool renamedAny = false;
