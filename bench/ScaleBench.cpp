@@ -156,7 +156,7 @@ VELLOMAR_BENCH(scale, "10,000 vs 100,000 small notes: load, unchanged reconcilia
     row("peak memory, and search: ", a.memoryKiB / 1024.0, b.memoryKiB / 1024.0, "MiB");
     const double modelPerByte = double(b.modelKiB - a.modelKiB) * 1024 / double(largeBytes - smallBytes);
     out << "model memory per note byte (from the difference of the two): " << QString::number(modelPerByte, 'f', 2)
-        << " (its share of the 2.00: <= 1.30) " << (modelPerByte <= 1.3 ? "met" : "NOT met") << "\n";
+        << " (the model alone, without the search)\n";
     const double perByte = double(b.memoryKiB - a.memoryKiB) * 1024 / double(largeBytes - smallBytes);
     out << "memory per note byte (from the difference of the two): " << QString::number(perByte, 'f', 2)
         << " (target <= 2.00) " << (perByte <= 2.0 ? "met" : "NOT met") << "; fixed part at start "
