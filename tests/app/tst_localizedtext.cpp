@@ -60,9 +60,7 @@ private slots:
     // other piece) and random texts.
     void tableWeightsEqualElementWeights_data()
     {
-        QTest::addColumn<QString>("locale");
-        for (const QString &name : CollationSamples::locales())
-            QTest::newRow(qPrintable(name)) << name;
+        CollationSamples::addLocaleRows();
     }
 
     void tableWeightsEqualElementWeights()
@@ -93,9 +91,7 @@ private slots:
     // it is not well-formed or begins with U+FEFF.
     void utf8TextSearchedAsDecodedText_data()
     {
-        QTest::addColumn<QString>("locale");
-        for (const QString &name : CollationSamples::locales())
-            QTest::newRow(qPrintable(name)) << name;
+        CollationSamples::addLocaleRows();
     }
 
     void utf8TextSearchedAsDecodedText()

@@ -104,9 +104,7 @@ private slots:
     // contractions, prefix rules, expansions or ignorable punctuation.
     void searchEqualsPlainStringSearch_data()
     {
-        QTest::addColumn<QString>("locale");
-        for (const QString &name : CollationSamples::locales())
-            QTest::newRow(qPrintable(name)) << name;
+        CollationSamples::addLocaleRows();
     }
 
     void searchEqualsPlainStringSearch()

@@ -17,10 +17,7 @@ namespace {
 
 QString repeated(const QString &piece, int times)
 {
-    QString s;
-    for (int i = 0; i < times; ++i)
-        s += piece;
-    return s;
+    return piece.repeated(times);
 }
 
 NoteContent asUtf8(const QString &text)

@@ -16,10 +16,7 @@ const QString eMark = QStringLiteral("e\u0301");                                
 
 QString times(const QString &text, int count)
 {
-    QString result;
-    for (int i = 0; i < count; ++i)
-        result += text;
-    return result;
+    return text.repeated(count);
 }
 
 qsizetype bytes(const QString &name)

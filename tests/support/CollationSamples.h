@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 // Text for tests of locale-aware search: pieces that collate in unusual
 // ways in one locale or another, and random texts made of them.
@@ -15,6 +16,14 @@ inline QStringList locales()
 {
     return {u"C"_qs,     u"en_US"_qs, u"da_DK"_qs, u"cs_CZ"_qs, u"sk_SK"_qs,
             u"ja_JP"_qs, u"th_TH"_qs, u"de_DE"_qs, u"tr_TR"_qs, u"zh_CN"_qs};
+}
+
+// One data row per locale of locales(), in a column "locale".
+inline void addLocaleRows()
+{
+    QTest::addColumn<QString>("locale");
+    for (const QString &name : locales())
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 // Pieces of text that collate in unusual ways in one locale or another:
