@@ -152,35 +152,6 @@ bool LocalizedText::caseInsensitiveContains(QStringView text, QStringView query)
     return searchContains(secondary.get(), text, query);
 }
 
-LocalizedText::PrimaryKeys LocalizedText::primaryKeys(QStringView text)
-{
-    thread_local CollatorHolder primary(UCOL_PRIMARY);
-    PrimaryKeys keys;
-    UCollator *collator = primary.get();
-    if (text.isEmpty() || !collator)
-        return keys;
-    UErrorCode status = U_ZERO_ERROR;
-    UCollationElements *elements = ucol_openElements(collator, uchars(text), int32_t(text.size()), &status);
-    if (U_FAILURE(status) || !elements)
-        return keys;
-    keys.weights.reserve(text.size());
-    keys.checkpoints.reserve(text.size() / PrimaryKeys::checkpointStride + 1);
-    const PrimaryWeightTable::Filter filter = PrimaryWeightTable::filterOf(collator);
-    for (;;) {
-        const int32_t offset = ucol_getOffset(elements);
-        const int32_t element = ucol_next(elements, &status);
-        if (element == UCOL_NULLORDER || U_FAILURE(status))
-            break;
-        if (!filter.keeps(element))
-            continue;
-        if (keys.weights.size() % PrimaryKeys::checkpointStride == 0)
-            keys.checkpoints.append(offset);
-        keys.weights.append(quint16(ucol_primaryOrder(element)));
-    }
-    ucol_closeElements(elements);
-    return keys;
-}
-
 LocalizedText::Matcher::Matcher(QStringView query)
     : m_query(query.toString())
 {
@@ -198,8 +169,7 @@ LocalizedText::Matcher::Matcher(QStringView query)
         return;
     }
     m_table = PrimaryWeightTable::forLocale(locale);
-    PrimaryWeightTable::appendElementWeights(m_elements, PrimaryWeightTable::filterOf(m_collator), m_query,
-                                             m_queryWeights);
+    m_queryWeights = elementWeights(m_query);
     m_search = usearch_openFromCollator(uchars(m_query), int32_t(m_query.size()), &placeholder, 1, m_collator,
                                         nullptr, &status);
     if (U_FAILURE(status))
@@ -289,26 +259,10 @@ QVector<quint16> LocalizedText::Matcher::weights(QByteArrayView utf8) const
     return result;
 }
 
-qsizetype LocalizedText::Matcher::firstCandidate(const PrimaryKeys &keys) const
+QVector<quint16> LocalizedText::Matcher::elementWeights(QStringView text) const
 {
-    return PrimaryWeightTable::find(keys.weights.constData(), keys.weights.size(), m_queryWeights.constData(),
-                                    m_queryWeights.size());
-}
-
-bool LocalizedText::Matcher::contains(QStringView text, const PrimaryKeys &keys)
-{
-    if (m_query.isEmpty())
-        return false;
-    // A query made only of ignorable characters has no primary weights;
-    // only the string search can tell.
-    if (m_queryWeights.isEmpty())
-        return searchFrom(text, 0);
-    const qsizetype candidate = firstCandidate(keys);
-    if (candidate < 0)
-        return false;
-    // Every real match starts at or after the first candidate. Start one
-    // checkpoint earlier than the candidate's own, so an element expanded
-    // from a character that began before its checkpoint is still covered.
-    const qsizetype checkpoint = candidate / PrimaryKeys::checkpointStride - 1;
-    return searchFrom(text, checkpoint < 0 ? 0 : keys.checkpoints.value(checkpoint, 0));
+    QVector<quint16> result;
+    if (m_elements)
+        PrimaryWeightTable::appendElementWeights(m_elements, PrimaryWeightTable::filterOf(m_collator), text, result);
+    return result;
 }

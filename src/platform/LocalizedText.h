@@ -33,19 +33,6 @@ public:
     static QString decodeUtf8(QByteArrayView utf8);
     static bool caseInsensitiveContains(QStringView text, QStringView query);
 
-    // The primary weights of a text's collation elements that the string
-    // search compares at primary strength (16-bit halves, as ICU's element
-    // iterator reports them; neither ignorable nor, when the locale shifts
-    // variable characters, variable), with the text offset at which every
-    // 8th weight's element began.
-    struct PrimaryKeys {
-        static constexpr int checkpointStride = 8;
-        QVector<quint16> weights;
-        QVector<qint32> checkpoints; // checkpoints[i]: offset of weights[i * stride]
-    };
-    // Thread-safe: each thread uses its own collator.
-    static PrimaryKeys primaryKeys(QStringView text);
-
     // Containment of one query in many texts, ignoring case and diacritics,
     // with exactly the results of standardContains.
     //
@@ -56,8 +43,7 @@ public:
     // match and needs no string search; for a text with them, the string
     // search starts a few weights before the first place they occur, with
     // the whole text as context, and still decides. The text's weights are
-    // made on the fly (PrimaryWeightTable), or given by the caller as
-    // primaryKeys().
+    // made on the fly (PrimaryWeightTable).
     class Matcher
     {
     public:
@@ -70,12 +56,14 @@ public:
         // The same for text held as UTF-8, as decodeUtf8() gives it (decoded
         // only when its weights hold the query's).
         bool contains(QByteArrayView utf8);
-        bool contains(QStringView text, const PrimaryKeys &keys);
-        // The first place the query's weights occur in keys, or -1.
-        qsizetype firstCandidate(const PrimaryKeys &keys) const;
         // The text's weights as this matcher makes them while searching.
         QVector<quint16> weights(QStringView text) const;
         QVector<quint16> weights(QByteArrayView utf8) const;
+        // The weights that the string search compares, by ICU's element
+        // iteration of the whole text (how the query's own are made): the
+        // primary halves of the elements that are neither ignorable nor,
+        // when the locale shifts variable characters, variable.
+        QVector<quint16> elementWeights(QStringView text) const;
 
     private:
         bool searchFrom(QStringView text, qint32 offset);

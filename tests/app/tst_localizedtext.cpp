@@ -1,4 +1,5 @@
 #include "platform/LocalizedText.h"
+#include "platform/PrimaryWeightTable.h"
 #include "support/CollationSamples.h"
 
 #include <QLocale>
@@ -36,22 +37,27 @@ private slots:
         QCOMPARE(LocalizedText::standardContains(text, query), found);
         LocalizedText::Matcher matcher(query);
         QCOMPARE(matcher.contains(text), found);
-        QCOMPARE(matcher.contains(text, LocalizedText::primaryKeys(text)), found);
-        // The same text far from the start, past several checkpoints.
+        QCOMPARE(matcher.contains(QByteArrayView(text.toUtf8())), found);
+        // The same text far from the start, past the scan's first look.
         const QString padded = QStringLiteral("lorem ipsum ").repeated(20) + text;
-        QCOMPARE(matcher.contains(padded, LocalizedText::primaryKeys(padded)), found);
+        QCOMPARE(matcher.contains(padded), found);
     }
 
     void weightsRuleOutMisses()
     {
         LocalizedText::Matcher matcher(u"garden");
-        QCOMPARE(matcher.firstCandidate(LocalizedText::primaryKeys(u"the quiet river in winter")), -1);
-        QCOMPARE(matcher.firstCandidate(LocalizedText::primaryKeys(u"the GÄRDEN")), 4); // t h e, space
+        const QVector<quint16> query = matcher.elementWeights(u"garden");
+        const auto firstCandidate = [&](QStringView text) {
+            const QVector<quint16> weights = matcher.weights(text);
+            return PrimaryWeightTable::find(weights.constData(), weights.size(), query.constData(), query.size());
+        };
+        QCOMPARE(firstCandidate(u"the quiet river in winter"), -1);
+        QCOMPARE(firstCandidate(u"the GÄRDEN"), 4); // t h e, space
         // A soft hyphen is ignorable: the weights let the text through and
         // the string search decides.
         const QString soft = QStringLiteral("gar\u00ADden");
-        QVERIFY(matcher.firstCandidate(LocalizedText::primaryKeys(soft)) >= 0);
-        QCOMPARE(matcher.contains(soft, LocalizedText::primaryKeys(soft)), matcher.contains(soft));
+        QVERIFY(firstCandidate(soft) >= 0);
+        QCOMPARE(matcher.contains(soft), LocalizedText::standardContains(soft, u"garden"));
     }
 
     // The weights made on the fly from the table equal those of ICU's element
@@ -78,7 +84,7 @@ private slots:
             texts << CollationSamples::randomText(rng, 1, 30);
         const LocalizedText::Matcher matcher(u"x");
         for (const QString &text : texts) {
-            const QVector<quint16> expected = LocalizedText::primaryKeys(text).weights;
+            const QVector<quint16> expected = matcher.elementWeights(text);
             if (matcher.weights(text) != expected) {
                 QLocale::setDefault(before);
                 QFAIL(qPrintable(u"weights of \"%1\" differ"_qs.arg(text)));
@@ -117,7 +123,7 @@ private slots:
         const LocalizedText::Matcher weigher(u"x");
         for (const QByteArray &bytes : texts) {
             if (weigher.weights(QByteArrayView(bytes))
-                != LocalizedText::primaryKeys(LocalizedText::decodeUtf8(bytes)).weights) {
+                != weigher.elementWeights(LocalizedText::decodeUtf8(bytes))) {
                 QLocale::setDefault(before);
                 QFAIL(qPrintable(u"weights of \"%1\" differ"_qs.arg(LocalizedText::decodeUtf8(bytes).left(80))));
             }
