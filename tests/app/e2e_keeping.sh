@@ -11,12 +11,8 @@
 # Usage: e2e_keeping.sh /path/to/vellomar
 set -euo pipefail
 app="$1"
-if [ -z "${VELLOMAR_E2E_ON_XVFB:-}" ]; then
-    export VELLOMAR_E2E_ON_XVFB=1
-    unset WAYLAND_DISPLAY
-    exec xvfb-run -a -s "-screen 0 1400x1100x24" bash "$0" "$@"
-fi
-export QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/../support/e2e-lib.sh"
+run_on_own_xvfb "$0" "$@"
 notes="$HOME/Documents/Vellomar"
 recovered="${XDG_DATA_HOME:-$HOME/.local/share}/Vellomar/Recovered"
 pid=""
@@ -29,7 +25,6 @@ fail() {
     for f in "$notes"/*.md; do [ -f "$f" ] && { echo "--- $f" >&2; od -c "$f" | head -5 >&2; }; done
     exit 1
 }
-source "$(dirname "$0")/../support/e2e-lib.sh"
 trap cleanup EXIT
 
 # The alert's title is set as _NET_WM_NAME only; both windows share the class.

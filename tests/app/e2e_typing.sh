@@ -8,14 +8,8 @@
 # Usage: e2e_typing.sh /path/to/vellomar
 set -euo pipefail
 app="$1"
-# Always on a virtual X server of its own, never on the desktop this may be
-# started from.
-if [ -z "${VELLOMAR_E2E_ON_XVFB:-}" ]; then
-    export VELLOMAR_E2E_ON_XVFB=1
-    unset WAYLAND_DISPLAY
-    exec xvfb-run -a -s "-screen 0 1400x1100x24" bash "$0" "$@"
-fi
-export QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/../support/e2e-lib.sh"
+run_on_own_xvfb "$0" "$@"
 notes="$HOME/Documents/Vellomar"
 index="${XDG_DATA_HOME:-$HOME/.local/share}/Vellomar/index.json"
 pid=""
@@ -27,7 +21,6 @@ fail() {
     [ -f "$index" ] && cat "$index" >&2
     exit 1
 }
-source "$(dirname "$0")/../support/e2e-lib.sh"
 trap cleanup EXIT
 
 note_count() { find "$notes" -maxdepth 1 -name '*.md' | wc -l; }
