@@ -9,11 +9,6 @@
 #include <thread>
 
 namespace {
-bool sameBuffer(const NoteContent &a, const NoteContent &b)
-{
-    return a.sharesBufferWith(b);
-}
-
 // The text as it is held: UTF-8 is decoded only when its weights hold the
 // query's.
 bool contains(LocalizedText::Matcher &matcher, const NoteContent &content)
@@ -103,7 +98,7 @@ QVector<const QByteArray *> SidebarFilter::titleSortKeys(const QList<Note> &note
     for (qsizetype i = 0; i < notes.size(); ++i) {
         const Note &note = notes.at(i);
         const auto it = m_entries.find(note.id);
-        if (it != m_entries.end() && sameBuffer(it->content, note.content))
+        if (it != m_entries.end() && it->content.sharesBufferWith(note.content))
             list[i] = &it->titleSortKey;
         else
             missing.push_back(i);
@@ -124,7 +119,7 @@ QVector<const QByteArray *> SidebarFilter::titleSortKeys(const QList<Note> &note
     m_strays.clear();
     for (qsizetype i = 0; i < notes.size(); ++i) {
         Entry *e = &*m_entries.find(notes.at(i).id);
-        if (!sameBuffer(e->content, notes.at(i).content)) {
+        if (!e->content.sharesBufferWith(notes.at(i).content)) {
             m_strays.push_back(Entry{notes.at(i).content, LocalizedText::standardSortKey(notes.at(i).title())});
             e = &m_strays.back();
         }

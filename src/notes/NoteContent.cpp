@@ -1,20 +1,18 @@
 #include "notes/NoteContent.h"
 
 #include "notes/NoteText.h"
+#include "platform/LocalizedText.h"
 
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace {
 
 // Decodes valid UTF-8. A U+FEFF at the start is text here (the file's own
-// byte-order mark is not part of the content), where QString::fromUtf8
-// would drop it.
+// byte-order mark is not part of the content); the search decodes a note's
+// bytes the same way.
 QString decode(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
+    return LocalizedText::decodeUtf8(bytes);
 }
 
 // Decodes the code point that starts at bytes[i] of valid UTF-8 and moves
