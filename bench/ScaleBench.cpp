@@ -103,11 +103,11 @@ VELLOMAR_BENCH(scale_child, "(internal) the figures of one library size on <base
     const long modelPeak = BenchTools::peakRssKiB();
     SidebarFilter filter;
     const QStringList typed = {"g", "ga", "gar", "gard", "garde", "garden", "zq", "naïve", "coffee m"};
-    filter.visibleNotes(model->notes(), typed.first(), QStringLiteral("manual")); // the first search analyses
+    filter.visiblePositions(model->notes(), typed.first(), QStringLiteral("manual")); // the first search analyses
     QVector<double> keys;
     for (const QString &q : typed) {
         t.start();
-        filter.visibleNotes(model->notes(), q, QStringLiteral("manual"));
+        filter.visiblePositions(model->notes(), q, QStringLiteral("manual")); // what the sidebar keeps
         keys << t.nsecsElapsed() / 1e6;
     }
     const long peak = BenchTools::peakRssKiB();

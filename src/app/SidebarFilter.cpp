@@ -18,10 +18,18 @@ bool contains(LocalizedText::Matcher &matcher, const NoteContent &content)
     return matcher.contains(QStringView(content.toString()));
 }
 
+// Stable: newest modifiedAt first, equal times keep their order.
+void sortByLastEdited(const QList<Note> &notes, std::vector<qsizetype> &positions)
+{
+    std::stable_sort(positions.begin(), positions.end(), [&](qsizetype a, qsizetype b) {
+        return notes.at(a).modifiedAt > notes.at(b).modifiedAt;
+    });
+}
+
 QList<Note> inOrder(const QList<Note> &notes, const std::vector<qsizetype> &order)
 {
     QList<Note> sorted;
-    sorted.reserve(notes.size());
+    sorted.reserve(qsizetype(order.size()));
     for (qsizetype i : order)
         sorted.append(notes.at(i));
     return sorted;
@@ -80,7 +88,8 @@ void forEachParallel(size_t count, const std::function<void(size_t)> &fn)
 }
 } // namespace
 
-QVector<const QByteArray *> SidebarFilter::titleSortKeys(const QList<Note> &notes)
+QVector<const QByteArray *> SidebarFilter::titleSortKeys(const QList<Note> &notes,
+                                                         const std::vector<qsizetype> &positions)
 {
     // Entries of notes that left the list are dropped once they pile up.
     if (m_entries.size() > 2 * notes.size() + 64) {
@@ -95,7 +104,7 @@ QVector<const QByteArray *> SidebarFilter::titleSortKeys(const QList<Note> &note
 
     QVector<const QByteArray *> list(notes.size(), nullptr);
     std::vector<qsizetype> missing;
-    for (qsizetype i = 0; i < notes.size(); ++i) {
+    for (qsizetype i : positions) {
         const Note &note = notes.at(i);
         const auto it = m_entries.find(note.id);
         if (it != m_entries.end() && it->content.sharesBufferWith(note.content))
@@ -117,7 +126,7 @@ QVector<const QByteArray *> SidebarFilter::titleSortKeys(const QList<Note> &note
     // notes share an identifier, a copy whose text differs from the kept
     // entry gets an entry of its own for this call.
     m_strays.clear();
-    for (qsizetype i = 0; i < notes.size(); ++i) {
+    for (qsizetype i : positions) {
         Entry *e = &*m_entries.find(notes.at(i).id);
         if (!e->content.sharesBufferWith(notes.at(i).content)) {
             m_strays.push_back(Entry{notes.at(i).content, LocalizedText::standardSortKey(notes.at(i).title())});
@@ -130,17 +139,21 @@ QVector<const QByteArray *> SidebarFilter::titleSortKeys(const QList<Note> &note
 
 QList<Note> SidebarFilter::visibleNotes(const QList<Note> &notes, const QString &search, const QString &sortRaw)
 {
+    if (query(search).isEmpty() && sortRaw != QLatin1String("title") && sortRaw != QLatin1String("lastEdited"))
+        return notes; // shared, not copied
+    return inOrder(notes, visiblePositions(notes, search, sortRaw));
+}
+
+std::vector<qsizetype> SidebarFilter::visiblePositions(const QList<Note> &notes, const QString &search,
+                                                       const QString &sortRaw)
+{
     const QString q = query(search);
     const bool byTitle = sortRaw == QLatin1String("title");
     const bool byLastEdited = sortRaw == QLatin1String("lastEdited");
-    if (q.isEmpty() && !byTitle) {
-        // Nothing to analyse: keep the list (shared, not copied) or sort by date.
-        return byLastEdited ? sortedByLastEdited(notes) : notes;
-    }
-
-    QList<Note> candidates;
+    std::vector<qsizetype> matches;
     if (q.isEmpty()) {
-        candidates = notes;
+        matches.resize(size_t(notes.size()));
+        std::iota(matches.begin(), matches.end(), 0);
     } else {
         // Each note's test is independent: large lists are split over a few
         // threads, each with its own matcher.
@@ -166,25 +179,27 @@ QList<Note> SidebarFilter::visibleNotes(const QList<Note> &notes, const QString 
             for (std::thread &w : workers)
                 w.join();
         }
+        matches.reserve(size_t(std::count(found.cbegin(), found.cend(), 1)));
         for (qsizetype i = 0; i < n; ++i) {
             if (found[size_t(i)])
-                candidates.append(notes.at(i));
+                matches.push_back(i);
         }
     }
-    if (byTitle)
-        return sortedByTitle(candidates, titleSortKeys(candidates));
-    if (byLastEdited)
-        return sortedByLastEdited(candidates);
-    return candidates;
+    if (byTitle) {
+        const QVector<const QByteArray *> keys = titleSortKeys(notes, matches);
+        std::stable_sort(matches.begin(), matches.end(),
+                         [&](qsizetype a, qsizetype b) { return *keys.at(a) < *keys.at(b); });
+    } else if (byLastEdited) {
+        sortByLastEdited(notes, matches);
+    }
+    return matches;
 }
 
 QList<Note> SidebarFilter::sortedByLastEdited(const QList<Note> &notes)
 {
     std::vector<qsizetype> order(notes.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return notes.at(a).modifiedAt > notes.at(b).modifiedAt;
-    });
+    sortByLastEdited(notes, order);
     return inOrder(notes, order);
 }
 

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <optional>
+#include <vector>
 
 // What the sidebar lists, and the reorder rules that follow from it.
 //
@@ -32,6 +33,9 @@ public:
     // ordered by the stored sort ("title", "lastEdited"; any other text keeps
     // list order). The search is taken as typed.
     QList<Note> visibleNotes(const QList<Note> &notes, const QString &search, const QString &sortRaw);
+    // The same notes as their positions in `notes`, which is what the
+    // sidebar keeps: nothing of a note is copied.
+    std::vector<qsizetype> visiblePositions(const QList<Note> &notes, const QString &search, const QString &sortRaw);
 
     // Stable: newest modifiedAt first, equal times keep list order.
     static QList<Note> sortedByLastEdited(const QList<Note> &notes);
@@ -54,8 +58,9 @@ private:
         NoteContent content; // held so the buffer identity stays meaningful
         QByteArray titleSortKey;
     };
-    // Up-to-date title sort keys for notes, in the same order.
-    QVector<const QByteArray *> titleSortKeys(const QList<Note> &notes);
+    // Up-to-date title sort keys of the notes at `positions`, each at its
+    // note's position (the others are null).
+    QVector<const QByteArray *> titleSortKeys(const QList<Note> &notes, const std::vector<qsizetype> &positions);
     static QList<Note> sortedByTitle(const QList<Note> &notes, const QVector<const QByteArray *> &keys);
 
     QHash<QUuid, Entry> m_entries;

@@ -121,40 +121,66 @@ public:
 
     const Note *noteAt(int row) const
     {
-        const QList<Note> *list = rows();
-        return list && row >= 0 && row < m_ids.size() && row < list->size() ? &list->at(row) : nullptr;
+        if (!m_source || row < 0 || row >= m_ids.size())
+            return nullptr;
+        const QList<Note> &list = m_source->notes();
+        if (m_live)
+            return row < list.size() ? &list.at(row) : nullptr;
+        // A filtered row is its note's position in the model's list. Until
+        // the list is filtered again after the model added, removed or moved
+        // notes, a row whose position now holds another note finds its own.
+        const qsizetype at = m_positions.at(row);
+        if (at < list.size() && list.at(at).id == m_ids.at(row))
+            return &list.at(at);
+        for (const Note &note : list)
+            if (note.id == m_ids.at(row))
+                return &note;
+        return nullptr;
     }
     bool endZone() const { return m_endZone; }
 
-    // live: the rows are source's own list (notes is then ignored).
-    void set(const NotesManager *source, bool live, QList<Note> notes, bool endZone)
+    // live: the rows are source's own list (positions is then ignored);
+    // otherwise they are the notes at `positions` in source's list.
+    void set(const NotesManager *source, bool live, std::vector<qsizetype> positions, bool endZone)
     {
         m_source = source;
-        const QList<Note> &rowsNow = live && source ? source->notes() : notes;
+        if (live || !source)
+            positions.clear();
+        const qsizetype count = !source ? 0 : live ? source->notes().size() : qsizetype(positions.size());
+        auto noteOf = [&](qsizetype row) -> const Note & {
+            return source->notes().at(live ? row : positions[size_t(row)]);
+        };
         // One pass, nothing allocated: this runs on every keystroke.
-        bool sameSequence = endZone == m_endZone && rowsNow.size() == m_ids.size();
-        for (qsizetype i = 0; sameSequence && i < rowsNow.size(); ++i)
-            sameSequence = rowsNow.at(i).id == m_ids.at(i);
+        bool sameSequence = endZone == m_endZone && count == m_ids.size();
+        for (qsizetype i = 0; sameSequence && i < count; ++i)
+            sameSequence = noteOf(i).id == m_ids.at(i);
         if (!sameSequence) {
             m_repaint.stop();
             m_pending.clear();
             beginResetModel();
+            m_ids.clear();
+            m_stamps.clear();
+            m_ids.reserve(count);
+            m_stamps.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) {
+                m_ids.append(noteOf(i).id);
+                m_stamps.append(stampOf(noteOf(i)));
+            }
             m_live = live;
-            m_notes = live ? QList<Note>() : std::move(notes);
+            m_positions = std::move(positions);
             m_endZone = endZone;
-            fingerprint(m_ids, m_stamps);
             endResetModel();
             return;
         }
-        for (qsizetype i = 0; i < rowsNow.size(); ++i) {
-            const qint64 stamp = stampOf(rowsNow.at(i));
+        for (qsizetype i = 0; i < count; ++i) {
+            const qint64 stamp = stampOf(noteOf(i));
             if (stamp != m_stamps.at(i)) {
                 m_stamps[i] = stamp;
                 m_pending.insert(int(i));
             }
         }
         m_live = live;
-        m_notes = live ? QList<Note>() : std::move(notes);
+        m_positions = std::move(positions);
         if (!m_pending.isEmpty() && !m_repaint.isActive())
             m_repaint.start();
     }
@@ -173,30 +199,10 @@ public:
     }
 
 private:
-    const QList<Note> *rows() const
-    {
-        if (m_live)
-            return m_source ? &m_source->notes() : nullptr;
-        return &m_notes;
-    }
     // What a row shows changes with its note's text, which every edit gives a
     // new buffer. (Modification times are not compared: converting 10,000
     // local times costs ~20 ms a keystroke; a changed time alone shows within
     // the second, when the relative times are drawn again.)
-    void fingerprint(QVector<QUuid> &ids, QVector<qint64> &stamps) const
-    {
-        const QList<Note> *list = rows();
-        ids.clear();
-        stamps.clear();
-        if (!list)
-            return;
-        ids.reserve(list->size());
-        stamps.reserve(list->size());
-        for (const Note &note : *list) {
-            ids.append(note.id);
-            stamps.append(stampOf(note));
-        }
-    }
     static qint64 stampOf(const Note &note)
     {
         return qint64(note.content.identity());
@@ -204,7 +210,9 @@ private:
 
     QPointer<const NotesManager> m_source;
     bool m_live = false;
-    QList<Note> m_notes;
+    // The rows of a filtered list: positions in the model's list, which the
+    // rows share rather than copy (a list of 100,000 notes is ~9.6 MB).
+    std::vector<qsizetype> m_positions;
     QVector<QUuid> m_ids;
     QVector<qint64> m_stamps;
     bool m_endZone = false;
@@ -709,9 +717,11 @@ void SidebarView::refresh()
         empty = m_notesManager->notes().isEmpty();
         m_model->set(m_notesManager, true, {}, reorder);
     } else {
-        QList<Note> notes = visibleNotes();
-        empty = notes.isEmpty();
-        m_model->set(m_notesManager, false, std::move(notes), reorder);
+        std::vector<qsizetype> positions;
+        if (m_notesManager)
+            positions = m_filter.visiblePositions(m_notesManager->notes(), search(), sortRaw());
+        empty = positions.empty();
+        m_model->set(m_notesManager, false, std::move(positions), reorder);
     }
     m_list->verticalScrollBar()->setValue(scroll);
     m_noMatchHolder->setVisible(empty && !search().isEmpty());

@@ -121,6 +121,31 @@ private slots:
         QCOMPARE(items, QStringList({"section:Sort By", "Manual", "Last Edited", "Title"}));
     }
 
+    // A filtered list keeps its notes' places in the model's list. Until it
+    // is filtered again, notes added, moved or trashed meanwhile never make
+    // a row show another note.
+    void filteredRowsKeepTheirNotesUntilFilteredAgain()
+    {
+        Fixture f;
+        Settings::shared().setString(SettingsKeys::sidebarSort, QStringLiteral("title"));
+        f.sidebar->setSearch("body of");
+        auto shown = [&] {
+            QStringList list;
+            for (int row = 0; row < f.rows(); ++row)
+                list << f.sidebar->list()->model()->index(row, 0).data().toString();
+            return list;
+        };
+        QCOMPARE(shown(), QStringList({"Alpha", "Beta", "Gamma"}));
+
+        f.manager->createNote(); // at the top: every note moves down a place
+        f.manager->moveNoteToEnd(f.find("Alpha").id);
+        QCOMPARE(shown(), QStringList({"Alpha", "Beta", "Gamma"}));
+        f.manager->trashNote(f.find("Beta"));
+        QCOMPARE(shown(), QStringList({"Alpha", "", "Gamma"}));
+
+        QTRY_COMPARE(shown(), QStringList({"Alpha", "Gamma"})); // filtered again
+    }
+
     void searchShowsMatchesMessageAndEndZone()
     {
         Fixture f;
