@@ -28,6 +28,8 @@
 #include <memory>
 #include <numeric>
 
+#include <time.h>
+
 namespace {
 QList<Note> makeNotes(int count)
 {
@@ -143,6 +145,30 @@ struct Window {
         editor->textView()->moveCursor(QTextCursor::End);
     }
 
+    // Main-thread CPU per key, in ms, for `keys` keys typed `gapMs` apart,
+    // everything the keys set off in between included (timers, deferred
+    // repaints).
+    double pacedKeystrokeCpu(int keys, int gapMs)
+    {
+        auto cpuNs = [] {
+            timespec ts {};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        };
+        const QString letters = QStringLiteral("abcdefghij ");
+        const qint64 start = cpuNs();
+        for (int i = 0; i < keys; ++i) {
+            keystroke(letters.at(i % letters.size()));
+            QElapsedTimer gap;
+            gap.start();
+            while (gap.elapsed() < gapMs) {
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+                QThread::msleep(1);
+            }
+        }
+        return (cpuNs() - start) / 1e6 / keys;
+    }
+
     // One keystroke at the end of the text, then the repaint it causes.
     double keystroke(QChar c)
     {
@@ -212,6 +238,16 @@ VELLOMAR_BENCH(views_editor_keystroke,
     out() << "  keystroke median: sidebar+footer shown " << withViews << " ms, without " << without << " ms, ratio "
           << withViews / without << " (target <= 1.2)\n"
           << "  keystroke mean: " << p.meanA << " ms vs " << p.meanB << " ms, ratio " << p.meanA / p.meanB << "\n";
+    // Typing at a brisk pace, with what the sidebar does between keys (its
+    // rows follow the edited note a few times a second).
+    QVector<double> pacedShown, pacedBare;
+    for (int round = 0; round < 3; ++round) {
+        pacedShown << shown.pacedKeystrokeCpu(40, 40);
+        pacedBare << bare.pacedKeystrokeCpu(40, 40);
+    }
+    out() << "  typing a key every 40 ms, main-thread CPU per key: shown " << BenchTools::median(pacedShown)
+          << " ms, without " << BenchTools::median(pacedBare) << " ms, ratio "
+          << BenchTools::median(pacedShown) / BenchTools::median(pacedBare) << "\n";
     out().flush();
     return withViews / without <= 1.2 ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "platform/SettingsKeys.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -34,6 +35,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 enum Role { NoteRole = Qt::UserRole + 1, IsEndZoneRole };
@@ -191,12 +194,15 @@ public:
         m_repaint.stop();
         const QSet<int> rows = std::exchange(m_pending, {});
         for (int row : rows) {
-            // Naming the role tells the list the row's size did not change;
-            // without it the list lays out all rows again (~18 ms for 10,000).
-            if (row < m_ids.size())
-                emit dataChanged(index(row), index(row), {Qt::DisplayRole});
+            if (row < m_ids.size() && m_repaintRow)
+                m_repaintRow(index(row));
         }
     }
+    // What repaints a row whose note changed in place. A row keeps its size,
+    // so the list is not told through dataChanged(): a list view lays out
+    // every row again on any dataChanged(), whatever the roles named
+    // (~18 ms for 10,000 rows, ~200 ms for 100,000).
+    void setRowRepaint(std::function<void(const QModelIndex &)> repaint) { m_repaintRow = std::move(repaint); }
 
 private:
     // What a row shows changes with its note's text, which every edit gives a
@@ -218,6 +224,7 @@ private:
     bool m_endZone = false;
     QSet<int> m_pending;
     QTimer m_repaint;
+    std::function<void(const QModelIndex &)> m_repaintRow;
 };
 
 class NoteRowDelegate : public QStyledItemDelegate
@@ -596,6 +603,20 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     m_list = new SidebarListView(this, m_model);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new NoteRowDelegate(this, m_model));
+    m_model->setRowRepaint([list = m_list](const QModelIndex &index) {
+        list->update(index);
+#if QT_CONFIG(accessibility)
+        // What a dataChanged() would have told assistive technology.
+        if (QAccessible::isActive()) {
+            QAccessibleTableModelChangeEvent event(list, QAccessibleTableModelChangeEvent::DataChanged);
+            event.setFirstRow(index.row());
+            event.setLastRow(index.row());
+            event.setFirstColumn(0);
+            event.setLastColumn(0);
+            QAccessible::updateAccessibility(&event);
+        }
+#endif
+    });
     auto *listHolder = new QWidget(this);
     auto *listLayout = new QVBoxLayout(listHolder);
     listLayout->setContentsMargins(12, 0, 12, 0); // the top padding is the first row's

@@ -24,10 +24,33 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolButton>
 
 namespace {
+// Counts what the list asks of the sidebar's own row delegate.
+class CountingDelegate : public QStyledItemDelegate
+{
+public:
+    CountingDelegate(QAbstractItemDelegate *rows, QObject *parent) : QStyledItemDelegate(parent), m_rows(rows) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++sizeHints;
+        return m_rows->sizeHint(option, index);
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painted << index.row();
+        m_rows->paint(painter, option, index);
+    }
+    mutable int sizeHints = 0;
+    mutable QList<int> painted;
+
+private:
+    QAbstractItemDelegate *m_rows;
+};
+
 QStringList titles(const QList<Note> &notes)
 {
     QStringList list;
@@ -535,16 +558,33 @@ private slots:
 
     void editsRepaintWithoutRebuildingTheList()
     {
-        Fixture f;
+        QStringList names = {"Alpha", "Beta", "Gamma"};
+        for (int i = 4; i <= 30; ++i)
+            names << QStringLiteral("Note %1").arg(i);
+        Fixture f(names);
         f.manager->select(f.find("Beta"));
-        QSignalSpy resets(f.sidebar->list()->model(), &QAbstractItemModel::modelReset);
-        QSignalSpy changes(f.sidebar->list()->model(), &QAbstractItemModel::dataChanged);
+        QListView *list = f.sidebar->list();
+        auto *counting = new CountingDelegate(list->itemDelegate(), list);
+        list->setItemDelegate(counting);
+        f.sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.sidebar.get()));
+        QTRY_VERIFY(!counting->painted.isEmpty());
+        QTest::qWait(50);
+        counting->painted.clear();
+        counting->sizeHints = 0;
+        QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(list->model(), &QAbstractItemModel::dataChanged);
         f.manager->updateContent("Beta\nmore words");
         QCOMPARE(resets.count(), 0);
-        // The edited row alone is repainted, shortly after.
-        QTRY_COMPARE(changes.count(), 1);
-        QCOMPARE(changes.first().at(0).toModelIndex().row(), 1);
-        QCOMPARE(f.sidebar->list()->model()->index(1, 0).data().toString(), QStringLiteral("Beta"));
+        // The edited row alone is repainted, shortly after, and the rows are
+        // not laid out again (a list view lays out every row on any
+        // dataChanged(), which costs ~18 ms a repaint at 10,000 notes).
+        QTRY_VERIFY(counting->painted.contains(1));
+        QTest::qWait(50);
+        QCOMPARE(counting->painted.count(0) + counting->painted.count(2), 0);
+        QVERIFY2(counting->sizeHints < 5, qPrintable(QString::number(counting->sizeHints)));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(list->model()->index(1, 0).data().toString(), QStringLiteral("Beta"));
         f.manager->updateContent("Bravo\nrenamed");
         QCOMPARE(f.sidebar->list()->model()->index(1, 0).data().toString(), QStringLiteral("Bravo"));
         // In last-edited order the edited note moves to the top.
