@@ -44,10 +44,14 @@ qint64 nanoseconds(const statx_timestamp &t)
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+quint64 deviceOf(const struct statx &sx)
+{
+    return (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+}
+
 FolderScanner::Stamp stampOf(const struct statx &sx)
 {
     FolderScanner::Stamp stamp;
-    stamp.device = (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     stamp.inode = sx.stx_ino;
     stamp.size = qint64(sx.stx_size);
     stamp.modifiedNs = nanoseconds(sx.stx_mtime);
@@ -96,13 +100,15 @@ std::optional<FolderScanner::Record> FolderScanner::readNote(const QByteArray &n
     if (::lstat(nativePath.constData(), &before) != 0 || !S_ISREG(before.st_mode))
         return std::nullopt;
     QByteArray buffer;
-    return readRegularFile(AT_FDCWD, nativePath.constData(), filename, quint64(before.st_ino), ids, names, buffer);
+    const auto indexed = ids.constFind(names.key(filename));
+    return readRegularFile(AT_FDCWD, nativePath.constData(), filename, quint64(before.st_ino),
+                           indexed != ids.cend() ? std::optional<QUuid>(*indexed) : std::nullopt, buffer);
 }
 
 std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, const char *nativePath,
                                                                     const QString &filename, quint64 inode,
-                                                                    const QHash<QString, QUuid> &ids,
-                                                                    const FolderCase &names, QByteArray &bytes)
+                                                                    const std::optional<QUuid> &indexed,
+                                                                    QByteArray &bytes)
 {
     const qint64 startNs = nowNs();
     const int fd = ::openat(dirFd, nativePath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -129,6 +135,7 @@ std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, c
 
     Record record;
     record.stamp = stampOf(sx);
+    record.device = deviceOf(sx);
     // The identity is the one from before the read: a change while it was
     // read gives the file another one. Trusted only when the file's last
     // change lies clearly before the read began, so that no later write can
@@ -136,8 +143,8 @@ std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, c
     record.trusted = record.stamp.changedNs < startNs - trustMarginNs;
     Note &note = record.note;
     note.filename = filename;
-    if (const auto it = ids.constFind(names.key(filename)); it != ids.constEnd())
-        note.id = *it;
+    if (indexed)
+        note.id = *indexed;
     else if (const std::optional<QUuid> fromName = NoteIndexEntry::parseUuid(FileStorageService::stem(filename)))
         note.id = *fromName;
     else
@@ -169,7 +176,7 @@ FolderScanner::Record FolderScanner::Records::value(QByteArrayView native) const
     const qsizetype i = indexOf(native);
     if (i < 0)
         return {};
-    return {stamp(i), trusted(i), note(i)};
+    return {stamp(i), m_device, trusted(i), note(i)};
 }
 
 std::vector<quint32> FolderScanner::Records::orderedByName() const
@@ -209,6 +216,11 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         return result;
     const int dirFd = ::dirfd(dir);
     const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+    // Only files on the folder's own device are trusted (none when it
+    // cannot be told).
+    std::optional<quint64> device;
+    if (struct statx sx {}; ::statx(dirFd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) == 0)
+        device = deviceOf(sx);
 
     // The listing first: every note file's name (each kept with its
     // terminating NUL in one block, which the records then keep) and what
@@ -263,9 +275,10 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     }
 
     Records &records = result.records;
+    records.m_device = device.value_or(0);
     records.m_entries.reserve(qsizetype(listed.size()));
     records.m_notes.reserve(qsizetype(listed.size()));
-    std::optional<QHash<QString, QUuid>> ids;
+    std::optional<NoteIndex> index;
     QByteArray buffer;
     std::optional<FolderCase> folderNames;
     for (size_t i = 0; i < listed.size(); ++i) {
@@ -296,10 +309,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
                 continue;
             filename = QFile::decodeName(native);
         }
-        if (!ids) {
-            QFile file(indexPath);
-            result.index = file.open(QIODevice::ReadOnly) ? NoteIndexEntry::decode(file.readAll())
-                                                          : QList<NoteIndexEntry>();
+        if (!index) {
             // The note files just listed (each with any name that differs
             // only in case, as that is a note file too) serve the folder's
             // decision, if it is still to be made.
@@ -310,23 +320,29 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
                     shown.append(QByteArrayView(names.constData() + other.offset, other.length));
                 return shown;
             });
-            ids = NoteIndexEntry::fileNameMap(*result.index, *folderNames);
+            QFile file(indexPath);
+            index = file.open(QIODevice::ReadOnly) ? NoteIndex::decode(file.readAll(), *folderNames) : NoteIndex();
         }
-        std::optional<Record> record =
-            readRegularFile(dirFd, name, filename, entry.inode, *ids, *folderNames, buffer);
+        const std::optional<QUuid> indexed = index->idOf(folderNames->key(filename));
+        std::optional<Record> record = readRegularFile(dirFd, name, filename, entry.inode, indexed, buffer);
         // Should the listing's inode not be the file's (as on some layered
         // file systems), the file is looked at as any other.
         if (!record && !entry.lookedAt) {
             struct statx sx {};
             if (::statx(dirFd, name, lookFlags, identityMask, &sx) == 0 && S_ISREG(sx.stx_mode))
-                record = readRegularFile(dirFd, name, filename, sx.stx_ino, *ids, *folderNames, buffer);
+                record = readRegularFile(dirFd, name, filename, sx.stx_ino, indexed, buffer);
         }
         ++result.filesRead;
         if (!record)
             continue;
-        records.m_entries.append({record->stamp, entry.offset, entry.length, record->trusted});
+        const bool trusted = record->trusted && device == record->device;
+        records.m_entries.append({record->stamp, entry.offset, entry.length, trusted});
         records.m_notes.append(std::move(record->note));
     }
+    // Of the index only its order is wanted now.
+    if (index)
+        result.indexOrder = index->takeIds();
+    index.reset();
     // The listing is done with: its block of names is the records' now.
     listed = {};
     records.m_names = std::move(names);
@@ -361,7 +377,7 @@ void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector
             return;
         }
         entry.inode = sx.stx_ino;
-        if (mayReuse && known.stamp(k) == stampOf(sx))
+        if (mayReuse && deviceOf(sx) == known.device() && known.stamp(k) == stampOf(sx))
             entry.verdict = Listed::Reuse;
     };
 

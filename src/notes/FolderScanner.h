@@ -2,7 +2,7 @@
 
 #include "notes/FolderCase.h"
 #include "notes/Note.h"
-#include "notes/NoteIndexEntry.h"
+#include "notes/NoteIndex.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -31,8 +31,8 @@
 class FolderScanner
 {
 public:
+    // A file's identity on its device.
     struct Stamp {
-        quint64 device = 0;
         quint64 inode = 0;
         qint64 size = -1;
         qint64 modifiedNs = 0;
@@ -44,17 +44,21 @@ public:
     // may be trusted by the next scan, and the note it gave.
     struct Record {
         Stamp stamp;
+        quint64 device = 0;
         bool trusted = false;
         Note note;
     };
     // Everything one scan saw of the note files, for the next scan to reuse:
     // the notes it gave (in listing order, the very list of its result) and,
     // beside each, the file's identity and its name as the file system
-    // spells it, all names in one block. Implicitly shared like a Qt
-    // container: a copy handed to another thread copies nothing.
+    // spells it, all names in one block. The device is kept once, the
+    // folder's: a file on another device is never trusted, so every scan
+    // reads it. Implicitly shared like a Qt container: a copy handed to
+    // another thread copies nothing.
     class Records
     {
     public:
+        Records() : m_device(0) {}
         qsizetype size() const { return m_entries.size(); }
         bool isEmpty() const { return m_entries.isEmpty(); }
         // The position of the file with this native name; -1 when none. The
@@ -62,6 +66,7 @@ public:
         qsizetype indexOf(QByteArrayView native, qsizetype hint = -1) const;
         QByteArrayView name(qsizetype i) const;
         const Stamp &stamp(qsizetype i) const { return m_entries.at(i).stamp; }
+        quint64 device() const { return m_device; }
         bool trusted(qsizetype i) const { return m_entries.at(i).trusted; }
         void setTrusted(qsizetype i, bool trusted) { m_entries[i].trusted = trusted; }
         const Note &note(qsizetype i) const { return m_notes.at(i); }
@@ -75,9 +80,10 @@ public:
         struct Entry {
             Stamp stamp;
             quint32 nameOffset = 0;
-            quint32 nameLength = 0;
-            bool trusted = false;
+            quint32 nameLength : 31 = 0; // a name has at most NAME_MAX bytes
+            quint32 trusted : 1 = 0;
         };
+        static_assert(sizeof(Entry) == 40, "an entry per file of a large folder");
         // Every position, ordered by name.
         std::vector<quint32> orderedByName() const;
         // indexOf() by a binary search in `ordered` (from orderedByName())
@@ -85,6 +91,7 @@ public:
         qsizetype find(QByteArrayView native, qsizetype hint, const std::vector<quint32> &ordered) const;
         void append(quint32 nameOffset, quint32 nameLength, const Stamp &stamp, bool trusted, const Note &note);
         QByteArray m_names; // each name followed by a NUL
+        quint64 m_device;
         QList<Note> m_notes;
         QList<Entry> m_entries;
     };
@@ -93,10 +100,11 @@ public:
         bool listed = false;  // false: the folder could not be listed
         QList<Note> notes;    // every readable note file, in listing order
         Records records;      // one per note of `notes`, whose list is `notes`
-        // The index as read by this scan: read only when a file had to be
-        // read (its identifiers are needed then), and then kept for the
-        // caller so that the index is parsed once.
-        std::optional<QList<NoteIndexEntry>> index;
+        // The identifiers of the index in its order, as read by this scan:
+        // read only when a file had to be read (its identifiers are needed
+        // then), and then kept for the caller so that the index is parsed
+        // once.
+        std::optional<QList<QUuid>> indexOrder;
         int filesRead = 0;    // files opened and decoded by this scan
         // Paths of cloud placeholders (".name.icloud") not yet downloaded.
         QStringList placeholders;
@@ -151,7 +159,8 @@ private:
     // a file swapped in since (another inode) is not read. `nativePath` is
     // taken relative to the folder open as `dirFd` (or AT_FDCWD). The bytes
     // are read into `buffer`, which a scan keeps from one file to the next.
+    // `indexed` is the identifier the index gives the file name, if any.
     static std::optional<Record> readRegularFile(int dirFd, const char *nativePath, const QString &filename,
-                                                 quint64 inode, const QHash<QString, QUuid> &ids,
-                                                 const FolderCase &names, QByteArray &buffer);
+                                                 quint64 inode, const std::optional<QUuid> &indexed,
+                                                 QByteArray &buffer);
 };

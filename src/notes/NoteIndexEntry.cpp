@@ -23,6 +23,64 @@ std::optional<QJsonArray> parseArray(const QByteArray &data)
         return std::nullopt;
     return document.array();
 }
+
+// A cursor over the bytes of a plain index (see forEachPlainEntry()).
+class PlainReader
+{
+public:
+    explicit PlainReader(QByteArrayView data) : m_at(data.data()), m_end(data.data() + data.size()) {}
+
+    bool atEnd() const { return m_at == m_end; }
+    void skipSpace()
+    {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+    // The next byte is `c`, which is passed.
+    bool take(char c)
+    {
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    bool peek(char c) const { return m_at != m_end && *m_at == c; }
+    // A text without escapes or control characters, in valid UTF-8.
+    bool text(QByteArrayView &out)
+    {
+        if (!take('"'))
+            return false;
+        const char *start = m_at;
+        bool ascii = true;
+        for (;; ++m_at) {
+            if (m_at == m_end)
+                return false;
+            const uchar c = uchar(*m_at);
+            if (c == '"')
+                break;
+            if (c == '\\' || c < 0x20)
+                return false;
+            ascii = ascii && c < 0x80;
+        }
+        out = QByteArrayView(start, m_at - start);
+        ++m_at;
+        return ascii || out.isValidUtf8();
+    }
+
+private:
+    const char *m_at;
+    const char *m_end;
+};
+
+std::optional<QUuid> uuidOfAscii(QByteArrayView text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    char16_t units[36];
+    for (qsizetype i = 0; i < 36; ++i)
+        units[i] = char16_t(uchar(text[i]));
+    return NoteIndexEntry::parseUuid(QStringView(units, 36));
+}
 } // namespace
 
 std::optional<QUuid> NoteIndexEntry::parseUuid(QStringView text)
@@ -118,7 +176,72 @@ QByteArray NoteIndexEntry::encodeWithJsonDocument(const QList<NoteIndexEntry> &e
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
+bool NoteIndexEntry::forEachPlainEntry(QByteArrayView data,
+                                       const std::function<void(const QUuid &id, QByteArrayView file)> &each)
+{
+    PlainReader in(data);
+    // One member of an object: its name and its text, white space around.
+    auto member = [&in](QByteArrayView &name, QByteArrayView &value) {
+        in.skipSpace();
+        if (!in.text(name))
+            return false;
+        in.skipSpace();
+        if (!in.take(':'))
+            return false;
+        in.skipSpace();
+        if (!in.text(value))
+            return false;
+        in.skipSpace();
+        return true;
+    };
+    // One object holding exactly "file" and "id".
+    auto entry = [&] {
+        QByteArrayView firstName, firstValue, secondName, secondValue;
+        if (!in.take('{') || !member(firstName, firstValue) || !in.take(',')
+            || !member(secondName, secondValue) || !in.take('}'))
+            return false;
+        QByteArrayView file = firstValue;
+        QByteArrayView id = secondValue;
+        if (firstName == "id" && secondName == "file")
+            std::swap(file, id);
+        else if (firstName != "file" || secondName != "id")
+            return false;
+        const std::optional<QUuid> uuid = uuidOfAscii(id);
+        if (!uuid)
+            return false;
+        each(*uuid, file);
+        return true;
+    };
+
+    in.skipSpace();
+    if (!in.take('['))
+        return false;
+    in.skipSpace();
+    if (!in.peek(']')) {
+        do {
+            in.skipSpace();
+            if (!entry())
+                return false;
+            in.skipSpace();
+        } while (in.take(','));
+    }
+    if (!in.take(']'))
+        return false;
+    in.skipSpace();
+    return in.atEnd();
+}
+
 QList<NoteIndexEntry> NoteIndexEntry::decode(const QByteArray &data)
+{
+    QList<NoteIndexEntry> entries;
+    if (forEachPlainEntry(data, [&](const QUuid &id, QByteArrayView file) {
+            entries.append({id, QString::fromUtf8(file)});
+        }))
+        return entries;
+    return decodeWithJsonDocument(data);
+}
+
+QList<NoteIndexEntry> NoteIndexEntry::decodeWithJsonDocument(const QByteArray &data)
 {
     const std::optional<QJsonArray> array = parseArray(data);
     if (!array)

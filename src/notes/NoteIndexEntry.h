@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // One element of the index file "index.json": which identifier belongs to
@@ -36,6 +37,18 @@ struct NoteIndexEntry {
     // objects each holding a text "file" and a valid UUID text "id" (either
     // letter case; other members ignored) gives no entries at all.
     static QList<NoteIndexEntry> decode(const QByteArray &data);
+    // The same through QJsonDocument alone, which decode() matches.
+    static QList<NoteIndexEntry> decodeWithJsonDocument(const QByteArray &data);
+    // Walks an index of the shape encode() writes, without building any
+    // document: a JSON array of objects that each hold exactly the members
+    // "file" and "id" (in either order, any JSON white space between the
+    // parts), with texts that hold no escape sequence, and a valid UUID text
+    // as "id". `each` gets the entries in array order: the identifier and the
+    // file name's UTF-8 bytes. False, after any number of calls, when the
+    // data is not of that shape, whether or not the JSON rules accept it;
+    // decode() then asks QJsonDocument.
+    static bool forEachPlainEntry(QByteArrayView data,
+                                  const std::function<void(const QUuid &id, QByteArrayView file)> &each);
 
     // Name key -> identifier, in array order; when two entries name the same
     // file the first one wins. The keys are the notes folder's (`names`):

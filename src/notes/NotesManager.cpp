@@ -299,17 +299,23 @@ void NotesManager::loadInitialNotes()
     m_storage.removeStaleSaveFiles(scan.ownHiddenNames);
     m_notes = std::move(scan.notes);
     m_records = std::move(scan.records);
-    // The index's file names are not needed once the scan is done.
-    std::optional<QList<QUuid>> order = savedOrderOf(std::exchange(scan.index, std::nullopt));
+    std::optional<QList<QUuid>> order = savedOrderOf(std::exchange(scan.indexOrder, std::nullopt));
+    // The saved order is worked out before the texts last read are noted:
+    // the room its work took is free again for them.
+    std::optional<std::vector<qsizetype>> positions;
+    if (!m_notes.isEmpty())
+        positions = savedOrderPositions(std::exchange(order, std::nullopt));
     m_lastKnownOnDisk.reserve(m_notes.size());
     for (const Note &note : std::as_const(m_notes))
         m_lastKnownOnDisk.insert(note.id, note.content);
-    if (m_notes.isEmpty()) {
+    if (!positions) {
         beginAdoption();
         createNote();
         return;
     }
-    applySavedOrder(std::move(order));
+    takePositions(*positions);
+    positions.reset();
+    emit notesChanged();
     writeIndex();
     beginAdoption();
     m_currentNote = m_notes.first();
@@ -597,18 +603,14 @@ int NotesManager::alert(const AlertRequest &request)
     return Dialogs::current().alert(request);
 }
 
-std::optional<QList<QUuid>> NotesManager::savedOrderOf(std::optional<QList<NoteIndexEntry>> index)
+std::optional<QList<QUuid>> NotesManager::savedOrderOf(std::optional<QList<QUuid>> indexOrder)
 {
-    if (!index || index->isEmpty())
+    if (!indexOrder || indexOrder->isEmpty())
         return std::nullopt;
-    QList<QUuid> order;
-    order.reserve(index->size());
-    for (const NoteIndexEntry &entry : std::as_const(*index))
-        order.append(entry.id);
-    return order;
+    return indexOrder;
 }
 
-void NotesManager::applySavedOrder(std::optional<QList<QUuid>> savedOrder)
+std::vector<qsizetype> NotesManager::savedOrderPositions(std::optional<QList<QUuid>> savedOrder) const
 {
     const QList<QUuid> order = savedOrder ? std::move(*savedOrder) : m_storage.loadOrder();
     const qsizetype count = m_notes.size();
@@ -618,8 +620,6 @@ void NotesManager::applySavedOrder(std::optional<QList<QUuid>> savedOrder)
         if (!firstIndex.contains(m_notes.at(i).id))
             firstIndex.insert(m_notes.at(i).id, i);
 
-    // The new order is worked out on positions first: no second list of
-    // the notes is ever made.
     std::vector<char> taken(size_t(count), 0); // by the position of the first note with an identifier
     std::vector<qsizetype> placed;
     for (const QUuid &id : order) {
@@ -629,49 +629,34 @@ void NotesManager::applySavedOrder(std::optional<QList<QUuid>> savedOrder)
         taken[size_t(it.value())] = 1;
         placed.push_back(it.value());
     }
-    std::vector<qsizetype> remaining;
-    remaining.reserve(size_t(count) - placed.size());
+    // The notes not placed, newest first; a note whose identifier an
+    // earlier note has is left out once that one was placed.
+    std::vector<qsizetype> positions;
+    positions.reserve(size_t(count));
     for (qsizetype i = 0; i < count; ++i)
         if (!taken[size_t(firstIndex.value(m_notes.at(i).id))])
-            remaining.push_back(i);
-    std::stable_sort(remaining.begin(), remaining.end(), [this](qsizetype a, qsizetype b) {
+            positions.push_back(i);
+    std::stable_sort(positions.begin(), positions.end(), [this](qsizetype a, qsizetype b) {
         return m_notes.at(a).modifiedAt > m_notes.at(b).modifiedAt;
     });
-    firstIndex = {};
+    positions.insert(positions.end(), placed.cbegin(), placed.cend());
+    return positions;
+}
 
-    // Position k of the new list takes the note now at source[k]. The notes
-    // left out (a repeated identifier whose first note was placed) go to the
-    // end and are cut off. The list is permuted in place, cycle by cycle.
-    std::vector<qsizetype> source;
-    source.reserve(size_t(count));
-    source.insert(source.end(), remaining.begin(), remaining.end());
-    source.insert(source.end(), placed.begin(), placed.end());
-    const qsizetype kept = qsizetype(source.size());
-    remaining = {};
-    placed = {};
-    std::vector<char> isSource(size_t(count), 0);
-    for (const qsizetype i : source)
-        isSource[size_t(i)] = 1;
-    for (qsizetype i = 0; i < count; ++i)
-        if (!isSource[size_t(i)])
-            source.push_back(i);
-    std::vector<char> done(size_t(count), 0);
-    for (qsizetype start = 0; start < count; ++start) {
-        if (done[size_t(start)] || source[size_t(start)] == start) {
-            done[size_t(start)] = 1;
-            continue;
-        }
-        Note held = std::move(m_notes[start]);
-        qsizetype at = start;
-        while (source[size_t(at)] != start) {
-            m_notes[at] = std::move(m_notes[source[size_t(at)]]);
-            done[size_t(at)] = 1;
-            at = source[size_t(at)];
-        }
-        m_notes[at] = std::move(held);
-        done[size_t(at)] = 1;
-    }
-    m_notes.resize(kept);
+void NotesManager::takePositions(const std::vector<qsizetype> &positions)
+{
+    // The list is shared with the scan's records, which keep the listing's
+    // order: the ordered list is a list of its own in any case.
+    QList<Note> ordered;
+    ordered.reserve(qsizetype(positions.size()));
+    for (const qsizetype i : positions)
+        ordered.append(std::as_const(m_notes).at(i));
+    m_notes = std::move(ordered);
+}
+
+void NotesManager::applySavedOrder(std::optional<QList<QUuid>> savedOrder)
+{
+    takePositions(savedOrderPositions(std::move(savedOrder)));
     emit notesChanged();
 }
 
@@ -1040,7 +1025,7 @@ void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &rename
     ++m_epoch;
     m_notes = std::move(scan.notes);
     m_records = std::move(scan.records);
-    std::optional<QList<QUuid>> order = savedOrderOf(std::exchange(scan.index, std::nullopt));
+    std::optional<QList<QUuid>> order = savedOrderOf(std::exchange(scan.indexOrder, std::nullopt));
     m_untrusted.clear();
     m_lastKnownOnDisk.clear();
     for (const Note &note : std::as_const(m_notes))

@@ -162,10 +162,16 @@ private:
     void renameIfNeeded(const QUuid &id);
     // The saved order from the index as a scan read it; none when the scan
     // read no index or an empty one.
-    static std::optional<QList<QUuid>> savedOrderOf(std::optional<QList<NoteIndexEntry>> index);
+    static std::optional<QList<QUuid>> savedOrderOf(std::optional<QList<QUuid>> indexOrder);
     // `savedOrder`: the order from the index as the load read it, when it
     // did; else the saved order is read.
     void applySavedOrder(std::optional<QList<QUuid>> savedOrder = std::nullopt);
+    // The two halves of applySavedOrder(). Where each note goes: position k
+    // of the ordered list takes the note now at position [k]; a note whose
+    // identifier an earlier note has is left out once that one was placed.
+    std::vector<qsizetype> savedOrderPositions(std::optional<QList<QUuid>> savedOrder) const;
+    // The notes at `positions`, in that order, become the list.
+    void takePositions(const std::vector<qsizetype> &positions);
 
     struct ScanChannel;
     struct ScanOutcome;

@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(again.filesRead, 0);
         QCOMPARE(names(again.notes), names(first.notes));
         QCOMPARE(contentOf(again.notes, "same.md"), QStringLiteral("text of same.md"));
-        QVERIFY(!again.index); // nothing needed identifiers
+        QVERIFY(!again.indexOrder); // nothing needed identifiers
 
         writeFile(folder + "/inplace.md", "text of inplace.mX"); // same size, in place
         writeFile(folder + "/replaced.tmp", "replaced");
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(contentOf(third.notes, "inplace.md"), QStringLiteral("text of inplace.mX"));
         QCOMPARE(contentOf(third.notes, "replaced.md"), QStringLiteral("replaced"));
         QCOMPARE(contentOf(third.notes, "new.md"), QStringLiteral("new"));
-        QVERIFY(third.index); // read once, for the identifiers of the files read
+        QVERIFY(third.indexOrder); // read once, for the identifiers of the files read
         QCOMPARE(third.records.size(), 6);
     }
 
@@ -214,7 +214,7 @@ private slots:
         const FolderScanner::Result scan = FolderScanner::scan(dir.path(), dir.filePath("index.json"));
         QCOMPARE(scan.notes.size(), 1);
         QCOMPARE(scan.notes.first().id, id);
-        QCOMPARE(scan.index, (QList<NoteIndexEntry>{{id, "a.md"}}));
+        QCOMPARE(scan.indexOrder, QList<QUuid>{id});
     }
 
     void unlistableFolderIsNotEmpty()

@@ -1,3 +1,4 @@
+#include "notes/NoteIndex.h"
 #include "notes/NoteIndexEntry.h"
 
 #include <QTest>
@@ -5,6 +6,13 @@
 namespace {
 const QUuid a = QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
 const QUuid b = QUuid::fromString(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"));
+
+// One entry of an index as JSON: `members` between the braces.
+QByteArray indexOf(const QByteArray &members)
+{
+    return "[{" + members + "}]";
+}
+const QByteArray idA = R"("id":"0F8FAD5B-D9CB-469F-A165-70867728950E")";
 } // namespace
 
 class TestNoteIndex : public QObject
@@ -78,6 +86,123 @@ private slots:
     {
         QFETCH(QByteArray, data);
         QVERIFY(NoteIndexEntry::decode(data).isEmpty());
+    }
+
+    // The index is read without a JSON document when it has the shape the
+    // program writes; whatever it reads must be what the document reader
+    // reads, and anything else must be left to that reader.
+    void decodesAsTheJsonReaderDoes_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("plain"); // read without the document reader
+        QTest::addColumn<int>("entries");
+        QTest::newRow("as written") << NoteIndexEntry::encode({{a, "Plans.md"}, {b, ""}}) << true << 2;
+        QTest::newRow("written empty") << NoteIndexEntry::encode({}) << true << 0;
+        QTest::newRow("compact empty") << QByteArray("[]") << true << 0;
+        QTest::newRow("compact") << indexOf(R"("file":"a.md",)" + idA) << true << 1;
+        QTest::newRow("id first") << indexOf(idA + R"(,"file":"a.md")") << true << 1;
+        QTest::newRow("lower-case id")
+            << indexOf(R"("file":"a.md","id":"0f8fad5b-d9cb-469f-a165-70867728950e")") << true << 1;
+        QTest::newRow("all white space")
+            << QByteArray(" \r\n\t[ {\t\"file\" : \"a.md\" ,\r\n" + idA + " } , {" + idA + ",\"file\":\"\"}\n]\n\n")
+            << true << 2;
+        QTest::newRow("beyond ASCII") << indexOf(R"("file":"café 東京 😀.md",)" + idA) << true << 1;
+        QTest::newRow("escaped quote") << indexOf("\"file\":\"say \\\"hi\\\".md\"," + idA) << false << 1;
+        QTest::newRow("escaped letter") << indexOf("\"file\":\"caf\\u00e9.md\"," + idA) << false << 1;
+        QTest::newRow("escaped slash") << indexOf("\"file\":\"a\\/b.md\"," + idA) << false << 1;
+        QTest::newRow("other member") << indexOf(R"("file":"a.md","x":[1,{"y":null}],)" + idA) << false << 1;
+        QTest::newRow("file twice") << indexOf(R"("file":"a.md","file":"b.md",)" + idA) << false << 1;
+        QTest::newRow("id twice") << indexOf(idA + "," + idA + R"(,"file":"a.md")") << false << 1;
+        QTest::newRow("escaped member name") << indexOf("\"fil\\u0065\":\"a.md\"," + idA) << false << 1;
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + indexOf(R"("file":"a.md",)" + idA) << false << 1;
+        QTest::newRow("another member instead") << indexOf(R"("name":"a.md",)" + idA) << false << 0;
+        QTest::newRow("missing id") << indexOf(R"("file":"a.md")") << false << 0;
+        QTest::newRow("invalid id") << indexOf(R"("file":"a.md","id":"0F8FAD5B-D9CB-469F-A165-70867728950G")")
+                                    << false << 0;
+        QTest::newRow("id not text") << indexOf(R"("file":"a.md","id":7)") << false << 0;
+        QTest::newRow("file not text") << indexOf(R"("file":null,)" + idA) << false << 0;
+        QTest::newRow("trailing comma") << "[{" + QByteArray(R"("file":"a.md",)") + idA + "},]" << false << 0;
+        QTest::newRow("comma in object") << indexOf(R"("file":"a.md",)" + idA + ",") << false << 0;
+        QTest::newRow("text after") << indexOf(R"("file":"a.md",)" + idA) + " x" << false << 0;
+        QTest::newRow("second document") << indexOf(R"("file":"a.md",)" + idA) + "[]" << false << 0;
+        QTest::newRow("cut short") << QByteArray(R"([{"file":"a.md",)") + idA << false << 0;
+        QTest::newRow("cut in a text") << QByteArray("[{\"file\":\"a.m") << false << 0;
+        QTest::newRow("raw tab in name") << indexOf("\"file\":\"a\tb.md\"," + idA) << false << 1;
+        QTest::newRow("bad UTF-8 in name") << indexOf("\"file\":\"a\xC3(.md\"," + idA) << false << 0;
+        QTest::newRow("noncharacter in name") << indexOf("\"file\":\"a\xEF\xBF\xBF.md\"," + idA) << true << 1;
+        QTest::newRow("overlong UTF-8") << indexOf("\"file\":\"a\xC0\xAF.md\"," + idA) << false << 0;
+        QTest::newRow("beyond the last code point") << indexOf("\"file\":\"a\xF4\x90\x80\x80.md\"," + idA) << false << 0;
+        QTest::newRow("encoded surrogate") << indexOf("\"file\":\"a\xED\xA0\x80.md\"," + idA) << false << 0;
+        QTest::newRow("object at top") << ("{" + idA + R"(,"file":"a.md"})") << false << 0;
+        QTest::newRow("nothing") << QByteArray() << false << 0;
+        QTest::newRow("white space only") << QByteArray(" \n") << false << 0;
+    }
+    void decodesAsTheJsonReaderDoes()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, plain);
+        QFETCH(int, entries);
+        const QList<NoteIndexEntry> reference = NoteIndexEntry::decodeWithJsonDocument(data);
+        QCOMPARE(reference.size(), entries);
+        QList<NoteIndexEntry> walked;
+        const bool walkedAll = NoteIndexEntry::forEachPlainEntry(
+            data, [&](const QUuid &id, QByteArrayView file) { walked.append({id, QString::fromUtf8(file)}); });
+        QCOMPARE(walkedAll, plain);
+        if (walkedAll)
+            QCOMPARE(walked, reference);
+        QCOMPARE(NoteIndexEntry::decode(data), reference);
+
+        // The scan's form of the index gives the same identifiers.
+        const NoteIndex index = NoteIndex::decode(data);
+        QCOMPARE(index.size(), reference.size());
+        for (qsizetype i = 0; i < reference.size(); ++i) {
+            QCOMPARE(index.ids().at(i), reference.at(i).id);
+            QCOMPARE(index.idOf(reference.at(i).file), std::optional<QUuid>(reference.at(i).id));
+        }
+    }
+
+    void indexLooksUpByTheFolderKeys_data()
+    {
+        QTest::addColumn<bool>("ignoresCase");
+        QTest::addColumn<QByteArray>("data");
+        const QList<NoteIndexEntry> entries {{a, "Same.md"}, {b, "same.md"}, {b, "Other.md"}, {a, "Ünïcode.md"}};
+        const QByteArray plain = NoteIndexEntry::encode(entries);
+        QTest::newRow("exact, plain") << false << plain;
+        QTest::newRow("case ignored, plain") << true << plain;
+        // An escape sends the whole index through the document reader.
+        const QByteArray escaped = NoteIndexEntry::encode(entries + QList<NoteIndexEntry> {{a, "q\"uote.md"}});
+        QTest::newRow("exact, escaped") << false << escaped;
+        QTest::newRow("case ignored, escaped") << true << escaped;
+    }
+    void indexLooksUpByTheFolderKeys()
+    {
+        QFETCH(bool, ignoresCase);
+        QFETCH(QByteArray, data);
+        const FolderCase names(ignoresCase);
+        const NoteIndex index = NoteIndex::decode(data, names);
+        QCOMPARE(index.ids().mid(0, 4), (QList<QUuid>{a, b, b, a}));
+        auto idOf = [&](const QString &file) { return index.idOf(names.key(file)); };
+        QCOMPARE(idOf("Same.md"), std::optional<QUuid>(a));
+        // Where case is ignored both names are one file, and the first entry wins.
+        QCOMPARE(idOf("same.md"), std::optional<QUuid>(ignoresCase ? a : b));
+        QCOMPARE(idOf("SAME.md"), ignoresCase ? std::optional<QUuid>(a) : std::nullopt);
+        QCOMPARE(idOf("Other.md"), std::optional<QUuid>(b));
+        QCOMPARE(idOf("Ünïcode.md"), std::optional<QUuid>(a));
+        QCOMPARE(idOf("Other"), std::nullopt);
+        QCOMPARE(idOf(""), std::nullopt);
+    }
+
+    void indexFindsEveryNameOfALargeIndex()
+    {
+        QList<NoteIndexEntry> entries;
+        for (int i = 0; i < 5000; ++i)
+            entries.append({QUuid::createUuid(), QStringLiteral("note %1.md").arg(i)});
+        const NoteIndex index = NoteIndex::decode(NoteIndexEntry::encode(entries));
+        QCOMPARE(index.ids().size(), entries.size());
+        for (const NoteIndexEntry &entry : std::as_const(entries))
+            QCOMPARE(index.idOf(entry.file), std::optional<QUuid>(entry.id));
+        QCOMPARE(index.idOf(u"note 5000.md"), std::nullopt);
+        QCOMPARE(NoteIndex().idOf(u"note 1.md"), std::nullopt);
     }
 
     void duplicateFileFirstEntryWins()
