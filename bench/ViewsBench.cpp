@@ -110,6 +110,7 @@ struct Window {
     std::unique_ptr<QWidget> root;
     EditorView *editor = nullptr;
     FooterView *footer = nullptr;
+    SidebarView *sidebar = nullptr;
 
     Window(const std::function<void(const QString &folder)> &fill, bool withViews)
     {
@@ -119,8 +120,10 @@ struct Window {
         manager = std::make_unique<NotesManager>(*storage);
         root = std::make_unique<QWidget>();
         auto *row = new QHBoxLayout(root.get());
-        if (withViews)
-            row->addWidget(new SidebarView(manager.get()));
+        if (withViews) {
+            sidebar = new SidebarView(manager.get());
+            row->addWidget(sidebar);
+        }
         auto *detail = new QVBoxLayout;
         editor = new EditorView(*manager);
         detail->addWidget(editor, 1);
@@ -248,6 +251,16 @@ VELLOMAR_BENCH(views_editor_keystroke,
     out() << "  typing a key every 40 ms, main-thread CPU per key: shown " << BenchTools::median(pacedShown)
           << " ms, without " << BenchTools::median(pacedBare) << " ms, ratio "
           << BenchTools::median(pacedShown) / BenchTools::median(pacedBare) << "\n";
+    // The same with a search shown in the sidebar that most notes match.
+    shown.sidebar->setSearch(QStringLiteral("e"));
+    QVector<double> pacedSearch;
+    for (int round = 0; round < 3; ++round) {
+        pacedSearch << shown.pacedKeystrokeCpu(40, 40);
+        pacedBare << bare.pacedKeystrokeCpu(40, 40);
+    }
+    out() << "  the same with a search shown (" << shown.sidebar->visibleNotes().size() << " notes match): "
+          << BenchTools::median(pacedSearch) << " ms, ratio to without "
+          << BenchTools::median(pacedSearch) / BenchTools::median(pacedBare) << "\n";
     out().flush();
     return withViews / without <= 1.2 ? 0 : 1;
 }

@@ -148,51 +148,87 @@ std::vector<qsizetype> SidebarFilter::visiblePositions(const QList<Note> &notes,
                                                        const QString &sortRaw)
 {
     const QString q = query(search);
-    const bool byTitle = sortRaw == QLatin1String("title");
-    const bool byLastEdited = sortRaw == QLatin1String("lastEdited");
+    m_found = {};
     std::vector<qsizetype> matches;
     if (q.isEmpty()) {
         matches.resize(size_t(notes.size()));
         std::iota(matches.begin(), matches.end(), 0);
+        return inSortOrder(notes, std::move(matches), sortRaw);
+    }
+    // Each note's test is independent: large lists are split over a few
+    // threads, each with its own matcher.
+    std::vector<char> found(size_t(notes.size()), 0);
+    auto testRange = [&](qsizetype from, qsizetype to) {
+        LocalizedText::Matcher matcher(q);
+        for (qsizetype i = from; i < to; ++i)
+            found[size_t(i)] = isMatch(matcher, notes.at(i));
+    };
+    const qsizetype n = notes.size();
+    const unsigned threads = n < 1000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    if (threads == 1) {
+        testRange(0, n);
     } else {
-        // Each note's test is independent: large lists are split over a few
-        // threads, each with its own matcher.
-        std::vector<char> found(size_t(notes.size()), 0);
-        auto testRange = [&](qsizetype from, qsizetype to) {
-            LocalizedText::Matcher matcher(q);
-            for (qsizetype i = from; i < to; ++i) {
-                const Note &note = notes.at(i);
-                // Either match lists the note: the text is tested first, so
-                // that the title is made only for notes whose text misses.
-                found[size_t(i)] = contains(matcher, note.content) || matcher.contains(note.title());
-            }
-        };
-        const qsizetype n = notes.size();
-        const unsigned threads = n < 1000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-        if (threads == 1) {
-            testRange(0, n);
-        } else {
-            std::vector<std::thread> workers;
-            for (unsigned t = 1; t < threads; ++t)
-                workers.emplace_back(testRange, n * t / threads, n * (t + 1) / threads);
-            testRange(0, n / threads);
-            for (std::thread &w : workers)
-                w.join();
-        }
-        matches.reserve(size_t(std::count(found.cbegin(), found.cend(), 1)));
-        for (qsizetype i = 0; i < n; ++i) {
-            if (found[size_t(i)])
-                matches.push_back(i);
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back(testRange, n * t / threads, n * (t + 1) / threads);
+        testRange(0, n / threads);
+        for (std::thread &w : workers)
+            w.join();
+    }
+    m_found = {q, QLocale().name(), std::move(found)};
+    return inSortOrder(notes, positionsFound(), sortRaw);
+}
+
+std::vector<qsizetype> SidebarFilter::visiblePositionsAfterEdits(const QList<Note> &notes, const QString &search,
+                                                                 const QString &sortRaw, const QSet<QUuid> &edited)
+{
+    const QString q = query(search);
+    if (q.isEmpty() || q != m_found.query || QLocale().name() != m_found.locale
+        || m_found.flags.size() != size_t(notes.size()) || edited.size() > 16)
+        return visiblePositions(notes, search, sortRaw);
+    // Only the edited notes are searched again; every other note is where it
+    // was and holds what it held.
+    LocalizedText::Matcher matcher(q);
+    qsizetype left = edited.size();
+    for (qsizetype i = 0; i < notes.size() && left > 0; ++i) {
+        if (edited.contains(notes.at(i).id)) {
+            m_found.flags[size_t(i)] = isMatch(matcher, notes.at(i));
+            --left;
         }
     }
-    if (byTitle) {
-        const QVector<const QByteArray *> keys = titleSortKeys(notes, matches);
-        std::stable_sort(matches.begin(), matches.end(),
+    return inSortOrder(notes, positionsFound(), sortRaw);
+}
+
+bool SidebarFilter::isMatch(LocalizedText::Matcher &matcher, const Note &note)
+{
+    // Either match lists the note: the text is tested first, so that the
+    // title is made only for notes whose text misses.
+    return contains(matcher, note.content) || matcher.contains(note.title());
+}
+
+std::vector<qsizetype> SidebarFilter::positionsFound() const
+{
+    const std::vector<char> &found = m_found.flags;
+    std::vector<qsizetype> positions;
+    positions.reserve(size_t(std::count(found.cbegin(), found.cend(), 1)));
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (found[i])
+            positions.push_back(qsizetype(i));
+    }
+    return positions;
+}
+
+std::vector<qsizetype> SidebarFilter::inSortOrder(const QList<Note> &notes, std::vector<qsizetype> positions,
+                                                  const QString &sortRaw)
+{
+    if (sortRaw == QLatin1String("title")) {
+        const QVector<const QByteArray *> keys = titleSortKeys(notes, positions);
+        std::stable_sort(positions.begin(), positions.end(),
                          [&](qsizetype a, qsizetype b) { return *keys.at(a) < *keys.at(b); });
-    } else if (byLastEdited) {
-        sortByLastEdited(notes, matches);
+    } else if (sortRaw == QLatin1String("lastEdited")) {
+        sortByLastEdited(notes, positions);
     }
-    return matches;
+    return positions;
 }
 
 QList<Note> SidebarFilter::sortedByLastEdited(const QList<Note> &notes)

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QLocale>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -36,6 +38,11 @@ public:
     // The same notes as their positions in `notes`, which is what the
     // sidebar keeps: nothing of a note is copied.
     std::vector<qsizetype> visiblePositions(const QList<Note> &notes, const QString &search, const QString &sortRaw);
+    // The same, when all that changed in `notes` since the last call is the
+    // text of the notes `edited`, each still at its place: with the same
+    // search, only those are searched again (anything else searches all).
+    std::vector<qsizetype> visiblePositionsAfterEdits(const QList<Note> &notes, const QString &search,
+                                                      const QString &sortRaw, const QSet<QUuid> &edited);
 
     // Stable: newest modifiedAt first, equal times keep list order.
     static QList<Note> sortedByLastEdited(const QList<Note> &notes);
@@ -58,11 +65,23 @@ private:
         NoteContent content; // held so the buffer identity stays meaningful
         QByteArray titleSortKey;
     };
+    static bool isMatch(LocalizedText::Matcher &matcher, const Note &note);
+    // The positions whose notes the last search found, in list order.
+    std::vector<qsizetype> positionsFound() const;
+    std::vector<qsizetype> inSortOrder(const QList<Note> &notes, std::vector<qsizetype> positions,
+                                       const QString &sortRaw);
     // Up-to-date title sort keys of the notes at `positions`, each at its
     // note's position (the others are null).
     QVector<const QByteArray *> titleSortKeys(const QList<Note> &notes, const std::vector<qsizetype> &positions);
     static QList<Note> sortedByTitle(const QList<Note> &notes, const QVector<const QByteArray *> &keys);
 
+    // What the last search found, note by note (by position in its list),
+    // with the search and the locale it was made in.
+    struct Found {
+        QString query;
+        QString locale;
+        std::vector<char> flags;
+    } m_found;
     QHash<QUuid, Entry> m_entries;
     std::deque<Entry> m_strays; // entries of notes that repeat an identifier
 };

@@ -635,8 +635,14 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
         m_refreshTimer = new QTimer(this);
         m_refreshTimer->setSingleShot(true);
         m_refreshTimer->setInterval(refreshIntervalMs);
-        connect(m_refreshTimer, &QTimer::timeout, this, &SidebarView::refresh);
+        connect(m_refreshTimer, &QTimer::timeout, this, [this] { refreshAfterChanges(); });
         connect(m_notesManager, &NotesManager::notesChanged, this, [this] {
+            // Typing changes one note's text and nothing else: a search then
+            // looks at that note again, not at every note.
+            if (const std::optional<QUuid> &edited = m_notesManager->noteEditedInPlace())
+                m_editedSinceRefresh.insert(*edited);
+            else
+                m_changedSinceRefresh = true;
             if (showsModelListAsIs())
                 refresh();
             else if (!m_refreshTimer->isActive())
@@ -728,8 +734,15 @@ bool SidebarView::showsModelListAsIs() const
 
 void SidebarView::refresh()
 {
+    refreshAfterChanges(false);
+}
+
+void SidebarView::refreshAfterChanges(bool onlyNotesMayHaveChanged)
+{
     if (m_refreshTimer)
         m_refreshTimer->stop();
+    const QSet<QUuid> edited = std::exchange(m_editedSinceRefresh, {});
+    const bool onlyEdits = onlyNotesMayHaveChanged && !std::exchange(m_changedSinceRefresh, false);
     const bool reorder = canReorder();
     const int scroll = m_list->verticalScrollBar()->value();
     const bool live = m_notesManager && showsModelListAsIs();
@@ -739,7 +752,9 @@ void SidebarView::refresh()
         m_model->set(m_notesManager, true, {}, reorder);
     } else {
         std::vector<qsizetype> positions;
-        if (m_notesManager)
+        if (m_notesManager && onlyEdits)
+            positions = m_filter.visiblePositionsAfterEdits(m_notesManager->notes(), search(), sortRaw(), edited);
+        else if (m_notesManager)
             positions = m_filter.visiblePositions(m_notesManager->notes(), search(), sortRaw());
         empty = positions.empty();
         m_model->set(m_notesManager, false, std::move(positions), reorder);

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -92,6 +93,9 @@ protected:
 private:
     friend class SidebarListView;
     void refresh();
+    // refresh(); with `onlyNotesMayHaveChanged`, from the notes model's
+    // changes alone (the search, the sort and the locale are as they were).
+    void refreshAfterChanges(bool onlyNotesMayHaveChanged = true);
     bool showsModelListAsIs() const;
     void updateSortMenu();
     void applyColours();
@@ -111,6 +115,10 @@ private:
     SidebarListModel *m_model = nullptr;
     QTimer *m_clock = nullptr;
     QTimer *m_refreshTimer = nullptr;
+    // What the notes model announced since the rows were last worked out:
+    // notes whose text alone changed, and whether anything else changed.
+    QSet<QUuid> m_editedSinceRefresh;
+    bool m_changedSinceRefresh = true;
     std::optional<QUuid> m_dropTargetID;
     bool m_dropAtEnd = false;
     std::optional<QUuid> m_currentID;

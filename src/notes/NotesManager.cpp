@@ -155,6 +155,15 @@ bool NotesManager::isWatchingFolder() const
     return m_folderWatcher && m_folderWatcher->isWatching();
 }
 
+void NotesManager::announceChange(std::optional<QUuid> editedInPlace)
+{
+    // Restored afterwards: a change announced from inside a listener is a
+    // change of its own, told apart from the one around it.
+    const std::optional<QUuid> outer = std::exchange(m_editedInPlace, editedInPlace);
+    emit notesChanged();
+    m_editedInPlace = outer;
+}
+
 int NotesManager::indexOf(const QUuid &id) const
 {
     for (int i = 0; i < m_notes.size(); ++i)
@@ -166,7 +175,7 @@ int NotesManager::indexOf(const QUuid &id) const
 void NotesManager::setNotes(QList<Note> notes)
 {
     m_notes = std::move(notes);
-    emit notesChanged();
+    announceChange();
 }
 
 void NotesManager::setCurrentNote(std::optional<Note> note)
@@ -315,7 +324,7 @@ void NotesManager::loadInitialNotes()
     }
     takePositions(*positions);
     positions.reset();
-    emit notesChanged();
+    announceChange();
     writeIndex();
     beginAdoption();
     m_currentNote = m_notes.first();
@@ -592,7 +601,7 @@ bool NotesManager::adoptNextStep()
     }
     // Last: whoever listens sees the step complete.
     if (renamedAny)
-        emit notesChanged();
+        announceChange();
     return done;
 }
 
@@ -657,7 +666,7 @@ void NotesManager::takePositions(const std::vector<qsizetype> &positions)
 void NotesManager::applySavedOrder(std::optional<QList<QUuid>> savedOrder)
 {
     takePositions(savedOrderPositions(std::move(savedOrder)));
-    emit notesChanged();
+    announceChange();
 }
 
 // ---------------------------------------------------------------- saving
@@ -743,7 +752,7 @@ bool NotesManager::save(const Note &given)
                 const int i = indexOf(note.id);
                 if (i >= 0) {
                     m_notes[i].filename = note.filename;
-                    emit notesChanged();
+                    announceChange();
                     writeIndex();
                 }
                 if (m_currentNote && m_currentNote->id == note.id) {
@@ -801,7 +810,7 @@ void NotesManager::renameIfNeeded(const QUuid &id)
     touchedFile(oldName);
     touchedFile(*name);
     m_notes[i].filename = *name;
-    emit notesChanged();
+    announceChange();
     if (m_currentNote && m_currentNote->id == id) {
         Note current = *m_currentNote;
         current.filename = *name;
@@ -832,7 +841,7 @@ void NotesManager::updateContent(const QString &text)
     m_renameTimer->start();
     emit currentNoteChanged();
     if (i >= 0)
-        emit notesChanged();
+        announceChange(note.id);
 }
 
 void NotesManager::createNote()
@@ -842,7 +851,7 @@ void NotesManager::createNote()
     const QDateTime now = QDateTime::currentDateTime();
     const Note note{QUuid::createUuid(), QString(), now, now, name};
     m_notes.insert(0, note);
-    emit notesChanged();
+    announceChange();
     QList<QUuid> open = m_openNoteIDs;
     open.append(note.id);
     setOpenNoteIDs(open);
@@ -873,7 +882,7 @@ void NotesManager::moveNote(const QUuid &id, const QUuid &before)
         return;
     const Note moved = m_notes.takeAt(from);
     m_notes.insert(from < target ? target - 1 : target, moved);
-    emit notesChanged();
+    announceChange();
     writeIndex(); // also when the order did not change
 }
 
@@ -883,7 +892,7 @@ void NotesManager::moveNoteToEnd(const QUuid &id)
     if (from < 0 || from == m_notes.size() - 1)
         return;
     m_notes.append(m_notes.takeAt(from));
-    emit notesChanged();
+    announceChange();
     writeIndex();
 }
 
@@ -926,7 +935,7 @@ void NotesManager::trashNote(const Note &given)
     }
 
     m_notes.removeIf([&](const Note &n) { return n.id == note.id; });
-    emit notesChanged();
+    announceChange();
     QList<QUuid> open = m_openNoteIDs;
     open.removeAll(note.id);
     setOpenNoteIDs(open);
@@ -1333,7 +1342,7 @@ void NotesManager::mergeDisk(const QList<Note> &disk)
     for (const Note &note : std::as_const(added))
         m_lastKnownOnDisk.insert(note.id, note.content);
     m_notes = added + m_notes;
-    emit notesChanged();
+    announceChange();
     writeIndex();
 
     std::optional<Note> current;
@@ -1381,7 +1390,7 @@ void NotesManager::keepAsConflictCopy(QUuid id, const std::optional<Note> &diskN
     // it for want of a file and the next save or flush writes it.
     m_notes.insert(i, copy);
     m_dirtyIDs.insert(copy.id);
-    emit notesChanged();
+    announceChange();
     writeIndex();
     if (m_currentNote && m_currentNote->id == id)
         setCurrentNote(m_notes.at(i + 1));

@@ -46,6 +46,10 @@ public:
 
     // All notes in display order; index 0 is the top of the list.
     const QList<Note> &notes() const { return m_notes; }
+    // While notesChanged() is announced for new text in one note and nothing
+    // else (the note stays at its place), that note's identifier; none while
+    // any other change is announced.
+    const std::optional<QUuid> &noteEditedInPlace() const { return m_editedInPlace; }
     // The note open in the editor (a copy of the note with its id in notes()).
     const std::optional<Note> &currentNote() const { return m_currentNote; }
     // Notes opened in this window, in opening order, without repeats.
@@ -201,6 +205,9 @@ private:
     bool folderCanBeListed() const;
 
     int indexOf(const QUuid &id) const;
+    // Emits notesChanged(), telling listeners through noteEditedInPlace()
+    // when the change is new text in that one note alone.
+    void announceChange(std::optional<QUuid> editedInPlace = std::nullopt);
     void setNotes(QList<Note> notes);
     void setCurrentNote(std::optional<Note> note);
     void setOpenNoteIDs(QList<QUuid> ids);
@@ -222,6 +229,7 @@ private:
 
     QSet<QUuid> m_dirtyIDs;
     QHash<QUuid, NoteContent> m_lastKnownOnDisk;
+    std::optional<QUuid> m_editedInPlace;
     FolderWatcher *m_folderWatcher = nullptr;
     // Device of the notes folder when the watcher started: a folder whose
     // path now leads to another device (an unmounted drive leaves its empty

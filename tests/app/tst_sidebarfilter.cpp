@@ -2,6 +2,8 @@
 #include "support/CollationSamples.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 #include <QTimeZone>
 
@@ -84,6 +86,49 @@ private slots:
         // A new note with a reused identifier but other text.
         notes[1] = Note{notes[1].id, QStringLiteral("gamma river"), base, base, QString()};
         QCOMPARE(titles(filter.visibleNotes(notes, "RIVER", "manual")), QStringList({"alpha", "gamma river"}));
+    }
+
+    // Edits searched again one by one give what a search of every note
+    // gives, in every order, over a list large enough to be searched on
+    // several threads.
+    void editsSearchedAloneGiveTheFullAnswer_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::newRow("manual") << "manual";
+        QTest::newRow("title") << "title";
+        QTest::newRow("last edited") << "lastEdited";
+    }
+
+    void editsSearchedAloneGiveTheFullAnswer()
+    {
+        QFETCH(QString, sort);
+        const QStringList words = {"river", "stone", "Rivière", "garden", "RIVER bank", "paper"};
+        QRandomGenerator rng(7);
+        QList<Note> notes;
+        for (int i = 0; i < 1500; ++i)
+            notes << note(words.at(rng.bounded(words.size())) + u' ' + QString::number(i) + u'\n'
+                              + words.at(rng.bounded(words.size())),
+                          rng.bounded(100));
+        SidebarFilter filter;
+        auto full = [&](const QList<Note> &list) { return SidebarFilter().visiblePositions(list, "riviere", sort); };
+        QCOMPARE(filter.visiblePositions(notes, "riviere", sort), full(notes));
+        for (int round = 0; round < 40; ++round) {
+            QSet<QUuid> edited;
+            for (int k = 0; k < 1 + round % 3; ++k) {
+                const qsizetype at = rng.bounded(notes.size());
+                notes[at].content = words.at(rng.bounded(words.size())) + QStringLiteral(" edited ")
+                    + QString::number(round) + u'\n' + words.at(rng.bounded(words.size()));
+                notes[at].modifiedAt = base.addSecs(6000 + round * 60);
+                edited.insert(notes.at(at).id);
+            }
+            QCOMPARE(filter.visiblePositionsAfterEdits(notes, "riviere", sort, edited), full(notes));
+        }
+        // Another search, or a list of another length, is searched whole.
+        QCOMPARE(filter.visiblePositionsAfterEdits(notes, "garden", sort, {}),
+                 SidebarFilter().visiblePositions(notes, "garden", sort));
+        notes.removeLast();
+        QCOMPARE(filter.visiblePositionsAfterEdits(notes, "garden", sort, {}),
+                 SidebarFilter().visiblePositions(notes, "garden", sort));
     }
 
     void manyNotesAnalysedInParallelGiveTheSameAnswer()

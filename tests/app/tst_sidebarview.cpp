@@ -91,6 +91,14 @@ struct Fixture {
     }
     QStringList order() const { return titles(manager->notes()); }
     int rows() const { return sidebar->list()->model()->rowCount(); }
+    // The titles the rows show (an end zone shows none).
+    QStringList shown() const
+    {
+        QStringList list;
+        for (int row = 0; row < rows(); ++row)
+            list << sidebar->list()->model()->index(row, 0).data().toString();
+        return list;
+    }
 };
 } // namespace
 
@@ -144,6 +152,32 @@ private slots:
         QCOMPARE(items, QStringList({"section:Sort By", "Manual", "Last Edited", "Title"}));
     }
 
+    // While a search is shown, typing searches the edited note again; any
+    // other change searches every note.
+    void searchFollowsEditsAndOtherChanges()
+    {
+        Fixture f;
+        f.sidebar->setSearch("river");
+        QCOMPARE(f.shown(), QStringList());
+        f.manager->select(f.find("Beta"));
+        f.manager->updateContent("Beta\nby the river");
+        QTRY_COMPARE(f.shown(), QStringList{"Beta"});
+        f.manager->select(f.find("Alpha"));
+        f.manager->updateContent("Alpha\nriver too");
+        f.manager->trashNote(f.find("Beta")); // with the edit still to be searched
+        QTRY_COMPARE(f.shown(), QStringList{"Alpha"});
+        f.manager->updateContent("Alpha\nriver still");
+        f.manager->moveNoteToEnd(f.find("Alpha").id); // the same notes, at other places
+        QTest::qWait(SidebarView::refreshIntervalMs + 50);
+        QCOMPARE(f.shown(), QStringList{"Alpha"});
+        f.manager->updateContent("Alpha\nno longer");
+        QTRY_COMPARE(f.shown(), QStringList());
+        // Another program's text comes in as any other change.
+        f.notes.write("Gamma.md", "Gamma\ndown the river");
+        f.manager->reconcileWithDisk();
+        QTRY_COMPARE(f.shown(), QStringList{"Gamma"});
+    }
+
     // A filtered list keeps its notes' places in the model's list. Until it
     // is filtered again, notes added, moved or trashed meanwhile never make
     // a row show another note.
@@ -152,12 +186,7 @@ private slots:
         Fixture f;
         Settings::shared().setString(SettingsKeys::sidebarSort, QStringLiteral("title"));
         f.sidebar->setSearch("body of");
-        auto shown = [&] {
-            QStringList list;
-            for (int row = 0; row < f.rows(); ++row)
-                list << f.sidebar->list()->model()->index(row, 0).data().toString();
-            return list;
-        };
+        auto shown = [&] { return f.shown(); };
         QCOMPARE(shown(), QStringList({"Alpha", "Beta", "Gamma"}));
 
         f.manager->createNote(); // at the top: every note moves down a place

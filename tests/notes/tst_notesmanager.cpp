@@ -50,6 +50,7 @@ class TestNotesManager : public QObject
 {
     Q_OBJECT
 private slots:
+    void editsAreToldApartFromOtherChanges();
     void emptyFolderAtFirstStartCreatesOneUntitledNote();
     void newNoteTakesFirstFreeUntitledName_data();
     void newNoteTakesFirstFreeUntitledName();
@@ -114,6 +115,43 @@ void TestNotesManager::newNoteTakesFirstFreeUntitledName_data()
     QTest::newRow("gap at 2") << QStringList{"Untitled.md", "Untitled 3.md"} << "Untitled 2.md";
     // Only the folder counts: a folder entry of that name takes it too.
     QTest::newRow("other notes only") << QStringList{"Plans.md"} << "Untitled.md";
+}
+
+// Listeners learn when a change is new text in one note alone, and only
+// then: anything else, announced on its own or from inside a listener, is
+// not taken for an edit.
+void TestNotesManager::editsAreToldApartFromOtherChanges()
+{
+    NotesFixture f;
+    f.write("a.md", "Alpha");
+    f.write("b.md", "Beta");
+    NotesManager m(*f.storage);
+    QList<std::optional<QUuid>> told;
+    connect(&m, &NotesManager::notesChanged, this, [&] { told << m.noteEditedInPlace(); });
+    m.select(m.notes().at(1));
+    const QUuid edited = m.notes().at(1).id;
+    told.clear();
+    m.updateContent("Beta, edited");
+    QCOMPARE(told, QList<std::optional<QUuid>>{edited});
+    QVERIFY(!m.noteEditedInPlace());
+
+    told.clear();
+    m.createNote();
+    m.moveNoteToEnd(m.notes().at(0).id);
+    QCOMPARE(told, QList<std::optional<QUuid>>({std::nullopt, std::nullopt}));
+
+    // A listener that changes the list while an edit is told.
+    m.select(m.notes().at(0));
+    const QUuid current = m.currentNote()->id;
+    told.clear();
+    bool once = true;
+    auto moving = connect(&m, &NotesManager::notesChanged, this, [&] {
+        if (std::exchange(once, false))
+            m.moveNoteToEnd(current);
+    });
+    m.updateContent("edited while the list moves");
+    disconnect(moving);
+    QCOMPARE(told, QList<std::optional<QUuid>>({std::optional<QUuid>(current), std::nullopt}));
 }
 
 void TestNotesManager::newNoteTakesFirstFreeUntitledName()
