@@ -722,8 +722,15 @@ bool NotesManager::save(const Note &given)
         std::function<bool(const QByteArray &)> expected;
         const auto known = m_lastKnownOnDisk.constFind(note.id);
         if (known != m_lastKnownOnDisk.cend()) {
+            // The file may hold what the model last saw of it, or already the
+            // very text being saved (another copy of the same edit, synced
+            // from elsewhere): in neither case is anything of another
+            // program's lost by writing.
             const NoteContent text = known.value();
-            expected = [text](const QByteArray &bytes) { return fileHolds(bytes, text); };
+            const NoteContent saving = note.content;
+            expected = [text, saving](const QByteArray &bytes) {
+                return fileHolds(bytes, text) || fileHolds(bytes, saving);
+            };
         }
         touchedFile(note.filename);
         const QByteArray bytes = note.fileBytes();

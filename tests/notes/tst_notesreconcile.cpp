@@ -103,6 +103,7 @@ private slots:
     // Sound behaviour where the design left gaps.
     void saveNeverOverwritesAnOutsideChange();
     void flushKeepsAnOutsideChangeToo();
+    void outsideWriteOfTheSameTextIsNoConflict();
     void conflictCopyThatCannotBeWrittenIsKept();
     void unlistableFolderIsNeverTakenAsEmpty();
     void unmountedDriveIsNeverTakenAsEmpty();
@@ -380,6 +381,29 @@ void TestNotesReconcile::flushKeepsAnOutsideChangeToo()
     QCOMPARE(f.read("a.md"), QByteArray("a, theirs"));
     QCOMPARE(f.read("a (conflict " + today() + ").md"), QByteArray("a, mine"));
     QVERIFY(m.dirtyIDs().isEmpty());
+}
+
+// Another program (a sync of the same edit from another machine) writes
+// exactly the text the model is about to save: nothing of theirs would be
+// lost, so the save goes ahead and no conflict copy is made.
+void TestNotesReconcile::outsideWriteOfTheSameTextIsNoConflict()
+{
+    NotesFixture f;
+    f.write("a.md", "a", 100);
+    NotesManager m(*f.storage);
+    m.updateContent("a, mine");
+    replaceAtomically(f.path("a.md"), "a, mine");
+    m.reconcileWithDisk(); // finds the file holding the note's own text
+    m.flushPendingSaves();
+    QCOMPARE(f.files(), QStringList{"a.md"});
+    QCOMPARE(f.read("a.md"), QByteArray("a, mine"));
+    QCOMPARE(m.notes().size(), 1);
+    QVERIFY(m.dirtyIDs().isEmpty());
+    // Later edits are saved as usual.
+    m.updateContent("a, mine, then more");
+    m.flushPendingSaves();
+    QCOMPARE(f.read("a.md"), QByteArray("a, mine, then more"));
+    QCOMPARE(f.files(), QStringList{"a.md"});
 }
 
 void TestNotesReconcile::conflictCopyThatCannotBeWrittenIsKept()
