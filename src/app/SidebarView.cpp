@@ -188,6 +188,23 @@ public:
             m_repaint.start();
     }
 
+    // The note `id` of a list that is the model's own got new text at its
+    // place: its row follows shortly, without comparing every row. False
+    // when the rows are not the model's list as it is.
+    bool noteEdited(const QUuid &id)
+    {
+        if (!m_live || !m_source || m_source->notes().size() != m_ids.size())
+            return false;
+        const qsizetype row = m_ids.indexOf(id);
+        if (row < 0 || m_source->notes().at(row).id != id)
+            return false;
+        m_stamps[row] = stampOf(m_source->notes().at(row));
+        m_pending.insert(int(row));
+        if (!m_repaint.isActive())
+            m_repaint.start();
+        return true;
+    }
+
     // Repaints the rows that changed in place now (also run by the timer).
     void repaintPending()
     {
@@ -639,14 +656,20 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
         connect(m_notesManager, &NotesManager::notesChanged, this, [this] {
             // Typing changes one note's text and nothing else: a search then
             // looks at that note again, not at every note.
-            if (const std::optional<QUuid> &edited = m_notesManager->noteEditedInPlace())
+            const std::optional<QUuid> &edited = m_notesManager->noteEditedInPlace();
+            if (edited)
                 m_editedSinceRefresh.insert(*edited);
             else
                 m_changedSinceRefresh = true;
-            if (showsModelListAsIs())
-                refresh();
-            else if (!m_refreshTimer->isActive())
+            if (showsModelListAsIs()) {
+                // The rows are the model's list: an edit repaints its row.
+                if (edited && !m_changedSinceRefresh && m_model->noteEdited(*edited))
+                    m_editedSinceRefresh.clear();
+                else
+                    refresh();
+            } else if (!m_refreshTimer->isActive()) {
                 m_refreshTimer->start();
+            }
         });
         // Every edit of the current note is announced as a change of it;
         // only a change of which note is current moves the highlight.
@@ -742,7 +765,8 @@ void SidebarView::refreshAfterChanges(bool onlyNotesMayHaveChanged)
     if (m_refreshTimer)
         m_refreshTimer->stop();
     const QSet<QUuid> edited = std::exchange(m_editedSinceRefresh, {});
-    const bool onlyEdits = onlyNotesMayHaveChanged && !std::exchange(m_changedSinceRefresh, false);
+    const bool changed = std::exchange(m_changedSinceRefresh, false);
+    const bool onlyEdits = onlyNotesMayHaveChanged && !changed;
     const bool reorder = canReorder();
     const int scroll = m_list->verticalScrollBar()->value();
     const bool live = m_notesManager && showsModelListAsIs();
