@@ -102,8 +102,8 @@ private slots:
 
     // Sound behaviour where the design left gaps.
     void saveNeverOverwritesAnOutsideChange();
+    void flushKeepsAnOutsideChangeToo_data();
     void flushKeepsAnOutsideChangeToo();
-    void outsideWriteOfTheSameTextIsNoConflict();
     void conflictCopyThatCannotBeWrittenIsKept();
     void unlistableFolderIsNeverTakenAsEmpty();
     void unmountedDriveIsNeverTakenAsEmpty();
@@ -370,40 +370,39 @@ void TestNotesReconcile::saveNeverOverwritesAnOutsideChange()
     QCOMPARE(f.files().size(), 2);
 }
 
-void TestNotesReconcile::flushKeepsAnOutsideChangeToo()
+void TestNotesReconcile::flushKeepsAnOutsideChangeToo_data()
 {
-    NotesFixture f;
-    f.write("a.md", "a", 100);
-    NotesManager m(*f.storage);
-    m.updateContent("a, mine");
-    replaceAtomically(f.path("a.md"), "a, theirs");
-    m.flushPendingSaves(); // before any pass could see the change
-    QCOMPARE(f.read("a.md"), QByteArray("a, theirs"));
-    QCOMPARE(f.read("a (conflict " + today() + ").md"), QByteArray("a, mine"));
-    QVERIFY(m.dirtyIDs().isEmpty());
+    QTest::addColumn<QByteArray>("theirs");
+    QTest::addColumn<bool>("conflict");
+    QTest::newRow("other text") << QByteArray("a, theirs") << true;
+    // Another copy of the same edit (a sync from another machine): nothing of
+    // theirs would be lost, so the save goes ahead without a conflict copy.
+    QTest::newRow("the very text being saved") << QByteArray("a, mine") << false;
 }
 
-// Another program (a sync of the same edit from another machine) writes
-// exactly the text the model is about to save: nothing of theirs would be
-// lost, so the save goes ahead and no conflict copy is made.
-void TestNotesReconcile::outsideWriteOfTheSameTextIsNoConflict()
+void TestNotesReconcile::flushKeepsAnOutsideChangeToo()
 {
+    QFETCH(QByteArray, theirs);
+    QFETCH(bool, conflict);
     NotesFixture f;
     f.write("a.md", "a", 100);
     NotesManager m(*f.storage);
     m.updateContent("a, mine");
-    replaceAtomically(f.path("a.md"), "a, mine");
-    m.reconcileWithDisk(); // finds the file holding the note's own text
-    m.flushPendingSaves();
-    QCOMPARE(f.files(), QStringList{"a.md"});
-    QCOMPARE(f.read("a.md"), QByteArray("a, mine"));
-    QCOMPARE(m.notes().size(), 1);
+    replaceAtomically(f.path("a.md"), theirs);
+    m.flushPendingSaves(); // before any pass could see the change
+    const QString copy = "a (conflict " + today() + ").md";
+    QCOMPARE(f.read("a.md"), theirs);
+    QCOMPARE(f.exists(copy), conflict);
+    if (conflict)
+        QCOMPARE(f.read(copy), QByteArray("a, mine"));
+    QCOMPARE(m.notes().size(), conflict ? 2 : 1);
     QVERIFY(m.dirtyIDs().isEmpty());
     // Later edits are saved as usual.
-    m.updateContent("a, mine, then more");
+    m.select(m.notes().last());
+    m.updateContent("a, then more");
     m.flushPendingSaves();
-    QCOMPARE(f.read("a.md"), QByteArray("a, mine, then more"));
-    QCOMPARE(f.files(), QStringList{"a.md"});
+    QCOMPARE(f.read("a.md"), QByteArray("a, then more"));
+    QCOMPARE(f.files().size(), conflict ? 2 : 1);
 }
 
 void TestNotesReconcile::conflictCopyThatCannotBeWrittenIsKept()
