@@ -153,7 +153,8 @@ public:
         auto noteOf = [&](qsizetype row) -> const Note & {
             return source->notes().at(live ? row : positions[size_t(row)]);
         };
-        // One pass, nothing allocated: this runs on every keystroke.
+        // One pass, nothing allocated: a search shown runs this a few times
+        // a second while the user types.
         bool sameSequence = endZone == m_endZone && count == m_ids.size();
         for (qsizetype i = 0; sameSequence && i < count; ++i)
             sameSequence = noteOf(i).id == m_ids.at(i);
