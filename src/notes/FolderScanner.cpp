@@ -224,9 +224,12 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
 
     // The listing first: every note file's name (each kept with its
     // terminating NUL in one block, which the records then keep) and what
-    // the listing tells of it.
+    // the listing tells of it. A folder nobody changed lists its files in
+    // the order of the last scan: while the names follow the known records
+    // one by one, they are those of the records' own block, and a block of
+    // their own is made only from the first name that differs.
     QByteArray names;
-    names.reserve(known.m_names.size());
+    bool following = true; // every name so far is that of the known record at its position
     std::vector<Listed> listed;
     listed.reserve(size_t(known.size()));
     for (;;) {
@@ -246,24 +249,45 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
             continue;
         Listed entry;
         entry.inode = quint64(d->d_ino);
-        entry.offset = quint32(names.size());
-        entry.length = quint32(native.size());
         entry.type = d->d_type;
+        const qsizetype at = qsizetype(listed.size());
+        if (following && at < known.size() && known.name(at) == native) {
+            entry.offset = known.m_entries.at(at).nameOffset;
+            listed.push_back(entry);
+            continue;
+        }
+        if (following) {
+            // The names so far move to the block of their own.
+            following = false;
+            names.reserve(known.m_names.size());
+            for (Listed &earlier : listed) {
+                const quint32 offset = quint32(names.size());
+                const QByteArrayView name(known.m_names.constData() + earlier.offset);
+                names.append(name.data(), name.size() + 1);
+                earlier.offset = offset;
+            }
+        }
+        entry.offset = quint32(names.size());
         listed.push_back(entry);
         names.append(native.data(), native.size() + 1);
     }
     result.listed = true;
+    if (following)
+        names = known.m_names;
 
-    // A folder nobody changed lists its files in the order of the last
-    // scan, so each file's known record is first looked for at its own
-    // position; only when that misses are the records ordered by name.
+    // Each file's known record is first looked for at its own position;
+    // only when the places differ are the records ordered by name.
+    const bool samePlaces = following && listed.size() == size_t(known.size());
     std::vector<quint32> ordered;
-    bool samePlaces = listed.size() == size_t(known.size());
-    for (size_t i = 0; samePlaces && i < listed.size(); ++i)
-        samePlaces = known.name(qsizetype(i)) == QByteArrayView(names.constData() + listed[i].offset, listed[i].length);
     if (!samePlaces && !known.isEmpty())
         ordered = known.orderedByName();
-    lookAtListed(dirFd, names, listed, known, ordered, untrusted);
+    std::vector<qint32> knownAt;
+    lookAtListed(dirFd, names, listed, known, ordered, knownAt, untrusted);
+    auto knownOf = [&](size_t i) -> qsizetype {
+        if (!ordered.empty())
+            return knownAt[i];
+        return qsizetype(i) < known.size() ? qsizetype(i) : -1;
+    };
 
     // Every file reused, each at its place: the records stay those that
     // came in, and so does their list of notes.
@@ -284,21 +308,22 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     for (size_t i = 0; i < listed.size(); ++i) {
         const Listed &entry = listed[i];
         const char *name = names.constData() + entry.offset;
-        const QByteArray native = QByteArray::fromRawData(name, entry.length);
+        const QByteArray native = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
         if (entry.verdict == Listed::Skip)
             continue;
+        const qsizetype k = knownOf(i);
         if (entry.verdict == Listed::Reuse) {
             // The same identity: the same text and the same dates.
-            records.m_entries.append({known.stamp(entry.known), entry.offset, entry.length, known.trusted(entry.known)});
-            records.m_notes.append(known.note(entry.known));
+            records.m_entries.append({known.stamp(k), entry.offset, quint32(native.size()), known.trusted(k)});
+            records.m_notes.append(known.note(k));
             continue;
         }
 
         QString filename;
         if (const auto given = untrusted.constFind(native); given != untrusted.cend() && !given->isNull())
             filename = *given;
-        else if (entry.known >= 0)
-            filename = known.note(entry.known).filename;
+        else if (k >= 0)
+            filename = known.note(k).filename;
         else
             filename = QFile::decodeName(native);
         // A name that is not valid UTF-8 would not come back to the same
@@ -317,7 +342,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
                 QList<QByteArrayView> shown;
                 shown.reserve(qsizetype(listed.size()));
                 for (const Listed &other : listed)
-                    shown.append(QByteArrayView(names.constData() + other.offset, other.length));
+                    shown.append(QByteArrayView(names.constData() + other.offset));
                 return shown;
             });
             QFile file(indexPath);
@@ -336,7 +361,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         if (!record)
             continue;
         const bool trusted = record->trusted && device == record->device;
-        records.m_entries.append({record->stamp, entry.offset, entry.length, trusted});
+        records.m_entries.append({record->stamp, entry.offset, quint32(native.size()), trusted});
         records.m_notes.append(std::move(record->note));
     }
     // Of the index only its order is wanted now.
@@ -346,15 +371,18 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     // The listing is done with: its block of names is the records' now.
     listed = {};
     records.m_names = std::move(names);
-    records.m_names.squeeze();
+    if (!following)
+        records.m_names.squeeze();
     result.notes = records.m_notes;
     return result;
 }
 
 void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed,
                                  const Records &known, const std::vector<quint32> &ordered,
-                                 const Untrusted &untrusted)
+                                 std::vector<qint32> &knownAt, const Untrusted &untrusted)
 {
+    if (!ordered.empty())
+        knownAt.assign(listed.size(), -1);
     // A file is reused when its identity is what the last scan trusted; only
     // a regular file is read (a link, a folder, a FIFO or a device never). A
     // file that has to be read anyway is not looked at first when the
@@ -363,10 +391,12 @@ void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector
     auto lookAt = [&](int dirFd, size_t i) {
         Listed &entry = listed[i];
         const char *name = names.constData() + entry.offset;
-        const QByteArray native = QByteArray::fromRawData(name, entry.length);
-        const qsizetype k = ordered.empty() ? (qsizetype(i) < known.size() ? qsizetype(i) : -1)
-                                            : known.find(native, qsizetype(i), ordered);
-        entry.known = qint32(k);
+        const QByteArray native = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
+        qsizetype k = qsizetype(i) < known.size() ? qsizetype(i) : -1;
+        if (!ordered.empty()) {
+            k = known.find(native, qsizetype(i), ordered);
+            knownAt[i] = qint32(k);
+        }
         const bool mayReuse = k >= 0 && known.trusted(k) && !untrusted.contains(native);
         if (!mayReuse && entry.type == DT_REG)
             return; // read, by the listing's inode

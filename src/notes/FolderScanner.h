@@ -138,22 +138,25 @@ public:
 private:
     // One note file of the listing: where its name lies in the block of
     // names, what the listing tells of it, and what a look at it decided.
+    // (The name's length is where its NUL is.)
     struct Listed {
         enum Verdict : quint8 { Read, Reuse, Skip };
         quint64 inode = 0;
         quint32 offset = 0;
-        quint32 length = 0;
-        qint32 known = -1; // the position of the file's known record, if any
         unsigned char type = 0; // DT_REG, DT_UNKNOWN, ...
         Verdict verdict = Read;
         bool lookedAt = false;
     };
+    static_assert(sizeof(Listed) == 16, "an entry per file of a large folder");
     // Decides for every listed file whether its known record is reused, the
     // file is read, or it is no note file at all.
     // `ordered` is known.orderedByName(), or empty when every listed file
-    // has its known record, if any, at its own position.
+    // has its known record, if any, at its own position. With `ordered`,
+    // `knownAt` is given the position of each listed file's known record
+    // (-1: none); without, it is left alone.
     static void lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed, const Records &known,
-                             const std::vector<quint32> &ordered, const Untrusted &untrusted);
+                             const std::vector<quint32> &ordered, std::vector<qint32> &knownAt,
+                             const Untrusted &untrusted);
 
     // readNote() of a file already seen to be a regular file with `inode`:
     // a file swapped in since (another inode) is not read. `nativePath` is
