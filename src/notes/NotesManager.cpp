@@ -309,22 +309,20 @@ void NotesManager::loadInitialNotes()
     m_notes = std::move(scan.notes);
     m_records = std::move(scan.records);
     std::optional<QList<QUuid>> order = savedOrderOf(std::exchange(scan.indexOrder, std::nullopt));
-    // The saved order is worked out before the texts last read are noted:
-    // the room its work took is free again for them.
-    std::optional<std::vector<qsizetype>> positions;
-    if (!m_notes.isEmpty())
-        positions = savedOrderPositions(std::exchange(order, std::nullopt));
-    m_lastKnownOnDisk.reserve(m_notes.size());
-    for (const Note &note : std::as_const(m_notes))
-        m_lastKnownOnDisk.insert(note.id, note.content);
-    if (!positions) {
+    if (m_notes.isEmpty()) {
         beginAdoption();
         createNote();
         return;
     }
-    takePositions(*positions);
-    positions.reset();
-    announceChange();
+    applySavedOrder(std::move(order));
+    // The texts last read, each by its identifier (a later file with the same
+    // identifier overwrites an earlier one), in the order the files were
+    // read: the order of the records' own list. Noted after the ordering,
+    // in the room its work gave back.
+    const QList<Note> &read = m_records.notes();
+    m_lastKnownOnDisk.reserve(read.size());
+    for (const Note &note : read)
+        m_lastKnownOnDisk.insert(note.id, note.content);
     writeIndex();
     beginAdoption();
     m_currentNote = m_notes.first();
@@ -619,9 +617,14 @@ std::optional<QList<QUuid>> NotesManager::savedOrderOf(std::optional<QList<QUuid
     return indexOrder;
 }
 
-std::vector<qsizetype> NotesManager::savedOrderPositions(std::optional<QList<QUuid>> savedOrder) const
+void NotesManager::applySavedOrder(std::optional<QList<QUuid>> savedOrder)
 {
     const QList<QUuid> order = savedOrder ? std::move(*savedOrder) : m_storage.loadOrder();
+    // The list is shared with the scan's records, which keep the listing's
+    // order, so it is copied; the copy is made before the work that orders
+    // it, so that the room this work takes is free again after it, rather
+    // than left in gaps below the copy.
+    m_notes.detach();
     const qsizetype count = m_notes.size();
     QHash<QUuid, qsizetype> firstIndex;
     firstIndex.reserve(count);
@@ -629,6 +632,8 @@ std::vector<qsizetype> NotesManager::savedOrderPositions(std::optional<QList<QUu
         if (!firstIndex.contains(m_notes.at(i).id))
             firstIndex.insert(m_notes.at(i).id, i);
 
+    // The new order is worked out on positions first; the list is then
+    // permuted in place.
     std::vector<char> taken(size_t(count), 0); // by the position of the first note with an identifier
     std::vector<qsizetype> placed;
     for (const QUuid &id : order) {
@@ -638,34 +643,49 @@ std::vector<qsizetype> NotesManager::savedOrderPositions(std::optional<QList<QUu
         taken[size_t(it.value())] = 1;
         placed.push_back(it.value());
     }
-    // The notes not placed, newest first; a note whose identifier an
-    // earlier note has is left out once that one was placed.
-    std::vector<qsizetype> positions;
-    positions.reserve(size_t(count));
+    std::vector<qsizetype> remaining;
+    remaining.reserve(size_t(count) - placed.size());
     for (qsizetype i = 0; i < count; ++i)
         if (!taken[size_t(firstIndex.value(m_notes.at(i).id))])
-            positions.push_back(i);
-    std::stable_sort(positions.begin(), positions.end(), [this](qsizetype a, qsizetype b) {
+            remaining.push_back(i);
+    std::stable_sort(remaining.begin(), remaining.end(), [this](qsizetype a, qsizetype b) {
         return m_notes.at(a).modifiedAt > m_notes.at(b).modifiedAt;
     });
-    positions.insert(positions.end(), placed.cbegin(), placed.cend());
-    return positions;
-}
+    firstIndex = {};
 
-void NotesManager::takePositions(const std::vector<qsizetype> &positions)
-{
-    // The list is shared with the scan's records, which keep the listing's
-    // order: the ordered list is a list of its own in any case.
-    QList<Note> ordered;
-    ordered.reserve(qsizetype(positions.size()));
-    for (const qsizetype i : positions)
-        ordered.append(std::as_const(m_notes).at(i));
-    m_notes = std::move(ordered);
-}
-
-void NotesManager::applySavedOrder(std::optional<QList<QUuid>> savedOrder)
-{
-    takePositions(savedOrderPositions(std::move(savedOrder)));
+    // Position k of the new list takes the note now at source[k]. The notes
+    // left out (a repeated identifier whose first note was placed) go to the
+    // end and are cut off. The list is permuted in place, cycle by cycle.
+    std::vector<qsizetype> source;
+    source.reserve(size_t(count));
+    source.insert(source.end(), remaining.begin(), remaining.end());
+    source.insert(source.end(), placed.begin(), placed.end());
+    const qsizetype kept = qsizetype(source.size());
+    remaining = {};
+    placed = {};
+    std::vector<char> isSource(size_t(count), 0);
+    for (const qsizetype i : source)
+        isSource[size_t(i)] = 1;
+    for (qsizetype i = 0; i < count; ++i)
+        if (!isSource[size_t(i)])
+            source.push_back(i);
+    std::vector<char> done(size_t(count), 0);
+    for (qsizetype start = 0; start < count; ++start) {
+        if (done[size_t(start)] || source[size_t(start)] == start) {
+            done[size_t(start)] = 1;
+            continue;
+        }
+        Note held = std::move(m_notes[start]);
+        qsizetype at = start;
+        while (source[size_t(at)] != start) {
+            m_notes[at] = std::move(m_notes[source[size_t(at)]]);
+            done[size_t(at)] = 1;
+            at = source[size_t(at)];
+        }
+        m_notes[at] = std::move(held);
+        done[size_t(at)] = 1;
+    }
+    m_notes.resize(kept);
     announceChange();
 }
 

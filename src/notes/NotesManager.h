@@ -170,12 +170,6 @@ private:
     // `savedOrder`: the order from the index as the load read it, when it
     // did; else the saved order is read.
     void applySavedOrder(std::optional<QList<QUuid>> savedOrder = std::nullopt);
-    // The two halves of applySavedOrder(). Where each note goes: position k
-    // of the ordered list takes the note now at position [k]; a note whose
-    // identifier an earlier note has is left out once that one was placed.
-    std::vector<qsizetype> savedOrderPositions(std::optional<QList<QUuid>> savedOrder) const;
-    // The notes at `positions`, in that order, become the list.
-    void takePositions(const std::vector<qsizetype> &positions);
 
     struct ScanChannel;
     struct ScanOutcome;
