@@ -1229,22 +1229,36 @@ std::optional<bool> NotesManager::mergeWouldChangeBySharedNames(const QList<Note
     // matched both times. Otherwise there is no answer, and names decide.
     if (names.ignoresCase() || notes.size() != disk.size())
         return std::nullopt;
-    QHash<const QChar *, qsizetype> byText;
-    byText.reserve(disk.size());
+    // Each file's position by the address of its name's text, in one open
+    // table of positions: a table with a node per file would take several
+    // times the memory, for no longer than the pass.
+    size_t capacity = 16;
+    while (capacity < 2 * size_t(disk.size()))
+        capacity *= 2;
+    const size_t mask = capacity - 1;
+    std::vector<quint32> byText(capacity, 0); // 1 + a position in `disk`, or 0
+    // The slot of this text, or the free one where it would go.
+    auto slotOf = [&](const QChar *text) {
+        size_t slot = qHash(text) & mask;
+        while (byText[slot] != 0 && disk.at(byText[slot] - 1).filename.constData() != text)
+            slot = (slot + 1) & mask;
+        return slot;
+    };
     for (qsizetype i = 0; i < disk.size(); ++i) {
         const QChar *text = disk.at(i).filename.constData();
-        if (disk.at(i).filename.isEmpty() || byText.contains(text))
+        const size_t slot = slotOf(text);
+        if (disk.at(i).filename.isEmpty() || byText[slot] != 0)
             return std::nullopt;
-        byText.insert(text, i);
+        byText[slot] = quint32(i + 1);
     }
     std::vector<bool> matched(size_t(disk.size()), false);
     bool changes = false;
     for (const Note &note : notes) {
-        const auto found = byText.constFind(note.filename.constData());
-        if (found == byText.cend() || matched[size_t(found.value())])
+        const quint32 found = byText[slotOf(note.filename.constData())];
+        if (found == 0 || matched[found - 1])
             return std::nullopt;
-        matched[size_t(found.value())] = true;
-        const Note &diskNote = disk.at(found.value());
+        matched[found - 1] = true;
+        const Note &diskNote = disk.at(found - 1);
         if (diskNote.filename.size() != note.filename.size())
             return std::nullopt;
         // Once one note changes, the others must still find their files for
