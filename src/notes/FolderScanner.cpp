@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <system_error>
 #include <thread>
 
@@ -230,8 +231,10 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     // their own is made only from the first name that differs.
     QByteArray names;
     bool following = true; // every name so far is that of the known record at its position
-    std::vector<Listed> listed;
-    listed.reserve(size_t(known.size()));
+    // Held in small blocks rather than one array: the listing of a large
+    // folder, made again by every pass, then fits in the gaps a heap has
+    // after a load instead of growing it.
+    std::deque<Listed> listed;
     for (;;) {
         errno = 0;
         const dirent *d = ::readdir(dir);
@@ -369,7 +372,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         result.indexOrder = index->takeIds();
     index.reset();
     // The listing is done with: its block of names is the records' now.
-    listed = {};
+    listed.clear();
     records.m_names = std::move(names);
     if (!following)
         records.m_names.squeeze();
@@ -377,7 +380,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     return result;
 }
 
-void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed,
+void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::deque<Listed> &listed,
                                  const Records &known, const std::vector<quint32> &ordered,
                                  std::vector<qint32> &knownAt, const Untrusted &untrusted)
 {

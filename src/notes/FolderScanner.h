@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -154,7 +155,7 @@ private:
     // has its known record, if any, at its own position. With `ordered`,
     // `knownAt` is given the position of each listed file's known record
     // (-1: none); without, it is left alone.
-    static void lookAtListed(int dirFd, const QByteArray &names, std::vector<Listed> &listed, const Records &known,
+    static void lookAtListed(int dirFd, const QByteArray &names, std::deque<Listed> &listed, const Records &known,
                              const std::vector<quint32> &ordered, std::vector<qint32> &knownAt,
                              const Untrusted &untrusted);
 

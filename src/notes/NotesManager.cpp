@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <vector>
 #include <dirent.h>
@@ -1231,12 +1232,13 @@ std::optional<bool> NotesManager::mergeWouldChangeBySharedNames(const QList<Note
         return std::nullopt;
     // Each file's position by the address of its name's text, in one open
     // table of positions: a table with a node per file would take several
-    // times the memory, for no longer than the pass.
+    // times the memory, for no longer than the pass. Held in small blocks,
+    // it fits in the gaps a heap has after a load instead of growing it.
     size_t capacity = 16;
     while (capacity < 2 * size_t(disk.size()))
         capacity *= 2;
     const size_t mask = capacity - 1;
-    std::vector<quint32> byText(capacity, 0); // 1 + a position in `disk`, or 0
+    std::deque<quint32> byText(capacity, 0); // 1 + a position in `disk`, or 0
     // The slot of this text, or the free one where it would go.
     auto slotOf = [&](const QChar *text) {
         size_t slot = qHash(text) & mask;
