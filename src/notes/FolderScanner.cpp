@@ -158,8 +158,7 @@ std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, c
 
 QByteArrayView FolderScanner::Records::name(qsizetype i) const
 {
-    const Entry &entry = m_entries.at(i);
-    return QByteArrayView(m_names.constData() + entry.nameOffset, entry.nameLength);
+    return QByteArrayView(m_names.constData() + m_entries.at(i).nameOffset);
 }
 
 qsizetype FolderScanner::Records::indexOf(QByteArrayView native, qsizetype hint) const
@@ -198,11 +197,20 @@ qsizetype FolderScanner::Records::find(QByteArrayView native, qsizetype hint, co
     return it != ordered.cend() && name(*it) == native ? qsizetype(*it) : -1;
 }
 
-void FolderScanner::Records::append(quint32 nameOffset, quint32 nameLength, const Stamp &stamp, bool trusted,
-                                    const Note &note)
+FolderScanner::Stamp FolderScanner::Records::stamp(qsizetype i) const
 {
-    m_entries.append({stamp, nameOffset, nameLength, trusted});
-    m_notes.append(note);
+    Stamp stamp;
+    std::memcpy(&stamp, m_entries.at(i).stamp, sizeof stamp);
+    return stamp;
+}
+
+FolderScanner::Records::Entry FolderScanner::Records::entryOf(const Stamp &stamp, quint32 nameOffset, bool trusted)
+{
+    Entry entry;
+    std::memcpy(entry.stamp, &stamp, sizeof stamp);
+    entry.nameOffset = nameOffset;
+    entry.trusted = trusted;
+    return entry;
 }
 
 FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &indexPath, const Records &known,
@@ -270,6 +278,10 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
                 earlier.offset = offset;
             }
         }
+        // Records keep a name's place in 31 bits: two gigabytes of names
+        // (a hundred million files) are more than this scan takes on.
+        if (names.size() + native.size() + 1 > (qsizetype(1) << 31))
+            return Result();
         entry.offset = quint32(names.size());
         listed.push_back(entry);
         names.append(native.data(), native.size() + 1);
@@ -317,7 +329,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         const qsizetype k = knownOf(i);
         if (entry.verdict == Listed::Reuse) {
             // The same identity: the same text and the same dates.
-            records.m_entries.append({known.stamp(k), entry.offset, quint32(native.size()), known.trusted(k)});
+            records.m_entries.append(Records::entryOf(known.stamp(k), entry.offset, known.trusted(k)));
             records.m_notes.append(known.note(k));
             continue;
         }
@@ -364,7 +376,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         if (!record)
             continue;
         const bool trusted = record->trusted && device == record->device;
-        records.m_entries.append({record->stamp, entry.offset, quint32(native.size()), trusted});
+        records.m_entries.append(Records::entryOf(record->stamp, entry.offset, trusted));
         records.m_notes.append(std::move(record->note));
     }
     // Of the index only its order is wanted now.

@@ -66,7 +66,7 @@ public:
         // position `hint` is tried first, then every other in turn.
         qsizetype indexOf(QByteArrayView native, qsizetype hint = -1) const;
         QByteArrayView name(qsizetype i) const;
-        const Stamp &stamp(qsizetype i) const { return m_entries.at(i).stamp; }
+        Stamp stamp(qsizetype i) const;
         quint64 device() const { return m_device; }
         bool trusted(qsizetype i) const { return m_entries.at(i).trusted; }
         void setTrusted(qsizetype i, bool trusted) { m_entries[i].trusted = trusted; }
@@ -78,19 +78,20 @@ public:
 
     private:
         friend class FolderScanner;
+        // The identity as bytes, so that an entry needs no 8-byte alignment;
+        // the name ends at its NUL in the block of names.
         struct Entry {
-            Stamp stamp;
-            quint32 nameOffset = 0;
-            quint32 nameLength : 31 = 0; // a name has at most NAME_MAX bytes
+            unsigned char stamp[sizeof(Stamp)];
+            quint32 nameOffset : 31 = 0;
             quint32 trusted : 1 = 0;
         };
-        static_assert(sizeof(Entry) == 40, "an entry per file of a large folder");
+        static_assert(sizeof(Entry) == 36, "an entry per file of a large folder");
+        static Entry entryOf(const Stamp &stamp, quint32 nameOffset, bool trusted);
         // Every position, ordered by name.
         std::vector<quint32> orderedByName() const;
         // indexOf() by a binary search in `ordered` (from orderedByName())
         // once `hint` misses.
         qsizetype find(QByteArrayView native, qsizetype hint, const std::vector<quint32> &ordered) const;
-        void append(quint32 nameOffset, quint32 nameLength, const Stamp &stamp, bool trusted, const Note &note);
         QByteArray m_names; // each name followed by a NUL
         quint64 m_device;
         QList<Note> m_notes;
