@@ -170,6 +170,67 @@ private slots:
         QCOMPARE(contentOf(again.notes, "n7.md"), QStringLiteral("<none>"));
     }
 
+    // A scan takes the names from the last scan's records while the listing
+    // follows them; where it stops following, the names so far move to a
+    // block of their own. Either way every record must name its own file.
+    void recordsNameTheirFilesWhereverTheListingDiffers_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("at"); // position in the listing: 0 first, -1 last, else the middle
+        QTest::newRow("nothing") << "none" << 0;
+        QTest::newRow("first removed") << "remove" << 0;
+        QTest::newRow("middle removed") << "remove" << 1;
+        QTest::newRow("last removed") << "remove" << -1;
+        QTest::newRow("first rewritten") << "rewrite" << 0;
+        QTest::newRow("one added") << "add" << 0;
+    }
+    void recordsNameTheirFilesWhereverTheListingDiffers()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, at);
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        for (int i = 0; i < 40; ++i)
+            writeFile(folder + QStringLiteral("/note %1.md").arg(i), QByteArray("text ") + QByteArray::number(i));
+        const FolderScanner::Result first = FolderScanner::scan(folder, dir.filePath("index.json"));
+        FolderScanner::Records known = first.records;
+        for (qsizetype i = 0; i < known.size(); ++i)
+            known.setTrusted(i, true);
+
+        const qsizetype position = at == 0 ? 0 : at < 0 ? first.notes.size() - 1 : first.notes.size() / 2;
+        const QString name = first.notes.at(position).filename;
+        int read = 0;
+        if (change == "remove") {
+            QVERIFY(QFile::remove(folder + '/' + name));
+        } else if (change == "rewrite") {
+            writeFile(folder + '/' + name, "rewritten, and longer");
+            read = 1;
+        } else if (change == "add") {
+            writeFile(folder + "/added.md", "added");
+            read = 1;
+        }
+
+        const FolderScanner::Result again = FolderScanner::scan(folder, dir.filePath("index.json"), known);
+        const FolderScanner::Result full = FolderScanner::scan(folder, dir.filePath("index.json"));
+        QCOMPARE(again.filesRead, read);
+        QCOMPARE(names(again.notes), names(full.notes));
+        QCOMPARE(again.records.size(), again.notes.size());
+        for (qsizetype i = 0; i < again.notes.size(); ++i) {
+            const Note &note = again.notes.at(i);
+            QCOMPARE(again.records.name(i), QFile::encodeName(note.filename));
+            QCOMPARE(note.content, full.records.value(QFile::encodeName(note.filename)).note.content);
+        }
+        // The records just made serve the next scan as well.
+        FolderScanner::Records next = again.records;
+        for (qsizetype i = 0; i < next.size(); ++i)
+            next.setTrusted(i, true);
+        const FolderScanner::Result third = FolderScanner::scan(folder, dir.filePath("index.json"), next);
+        QCOMPARE(third.filesRead, 0);
+        QCOMPARE(names(third.notes), names(full.notes));
+        for (qsizetype i = 0; i < third.notes.size(); ++i)
+            QCOMPARE(third.records.name(i), QFile::encodeName(third.notes.at(i).filename));
+    }
+
     void aFileReadAgainKeepsTheTextOfItsName()
     {
         // The caller's notes and the scan's share the texts of their names,
