@@ -264,18 +264,6 @@ QList<NoteIndexEntry> NoteIndexEntry::decodeWithJsonDocument(const QByteArray &d
     return entries;
 }
 
-QHash<QString, QUuid> NoteIndexEntry::fileNameMap(const QList<NoteIndexEntry> &entries, const FolderCase &names)
-{
-    QHash<QString, QUuid> map;
-    map.reserve(entries.size());
-    for (const NoteIndexEntry &entry : entries) {
-        const QString key = names.key(entry.file);
-        if (!map.contains(key))
-            map.insert(key, entry.id);
-    }
-    return map;
-}
-
 QList<QUuid> NoteIndexEntry::decodeLegacyOrder(const QByteArray &data)
 {
     const std::optional<QJsonArray> array = parseArray(data);

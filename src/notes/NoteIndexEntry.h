@@ -3,7 +3,6 @@
 #include "notes/FolderCase.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -49,12 +48,6 @@ struct NoteIndexEntry {
     // decode() then asks QJsonDocument.
     static bool forEachPlainEntry(QByteArrayView data,
                                   const std::function<void(const QUuid &id, QByteArrayView file)> &each);
-
-    // Name key -> identifier, in array order; when two entries name the same
-    // file the first one wins. The keys are the notes folder's (`names`):
-    // exact names where it tells letter case apart, lower-cased where not.
-    // Look a file up by names.key(its name).
-    static QHash<QString, QUuid> fileNameMap(const QList<NoteIndexEntry> &entries, const FolderCase &names = {});
 
     // Reads the legacy "order.json": a JSON array of texts. The valid UUID
     // texts give the order, the other texts are skipped; anything that is not

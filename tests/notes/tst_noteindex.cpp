@@ -208,10 +208,10 @@ private slots:
     void duplicateFileFirstEntryWins()
     {
         const QList<NoteIndexEntry> entries {{a, "Same.md"}, {b, "Same.md"}, {b, "Other.md"}};
-        const QHash<QString, QUuid> map = NoteIndexEntry::fileNameMap(entries);
-        QCOMPARE(map.value("Same.md"), a);
-        QCOMPARE(map.value("Other.md"), b);
-        QVERIFY(!map.contains("same.md"));
+        const NoteIndex index = NoteIndex::of(entries);
+        QCOMPARE(index.idOf(u"Same.md"), std::optional<QUuid>(a));
+        QCOMPARE(index.idOf(u"Other.md"), std::optional<QUuid>(b));
+        QCOMPARE(index.idOf(u"same.md"), std::nullopt);
     }
 
     void legacyOrder_data()

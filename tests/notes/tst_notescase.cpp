@@ -7,6 +7,7 @@
 
 #include "notes/FolderCase.h"
 #include "notes/FolderScanner.h"
+#include "notes/NoteIndex.h"
 #include "notes/NoteIndexEntry.h"
 #include "platform/RecordingDesktop.h"
 
@@ -296,9 +297,8 @@ void TestNotesCase::indexMatchesByTheFolderKey()
     const QList<Note> notes = f.storage->loadNotes();
     QCOMPARE(notes.size(), 1);
     QCOMPARE(notes.first().id == id, ignoresCase);
-    const QHash<QString, QUuid> map =
-        NoteIndexEntry::fileNameMap({{id, QStringLiteral("Note.md")}}, FolderCase(ignoresCase));
-    QCOMPARE(map.contains(FolderCase(ignoresCase).key(QStringLiteral("note.md"))), ignoresCase);
+    const NoteIndex ids = NoteIndex::of({{id, QStringLiteral("Note.md")}}, FolderCase(ignoresCase));
+    QCOMPARE(ids.idOf(FolderCase(ignoresCase).key(QStringLiteral("note.md"))).has_value(), ignoresCase);
 }
 
 QTEST_MAIN(TestNotesCase)
