@@ -74,27 +74,36 @@ struct Entry {
     QByteArray native;
 };
 
-std::optional<QList<Entry>> listEntries(const QString &folder)
+// Hands `each` the native name of every direct entry of `folder` (not "."
+// or ".."); false when the folder cannot be listed to its end.
+bool forEachNativeEntry(const QString &folder, const std::function<void(const char *native)> &each)
 {
     if (folder.isEmpty())
-        return std::nullopt;
+        return false;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
-        return std::nullopt;
-    QList<Entry> entries;
+        return false;
     for (;;) {
         errno = 0;
         const dirent *d = ::readdir(dir);
         if (!d)
             break;
-        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
-            continue;
-        const QByteArray native(d->d_name);
-        entries.append({QFile::decodeName(native), native});
+        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+            each(d->d_name);
     }
     const bool failed = errno != 0;
     ::closedir(dir);
-    if (failed)
+    return !failed;
+}
+
+std::optional<QList<Entry>> listEntries(const QString &folder)
+{
+    QList<Entry> entries;
+    const bool listed = forEachNativeEntry(folder, [&](const char *name) {
+        const QByteArray native(name);
+        entries.append({QFile::decodeName(native), native});
+    });
+    if (!listed)
         return std::nullopt;
     return entries;
 }
@@ -388,21 +397,8 @@ std::optional<QSet<QByteArray>> FileStorageService::entryNamesIfExact() const
 {
     if (folderCase().ignoresCase())
         return std::nullopt;
-    DIR *dir = ::opendir(QFile::encodeName(notesDirectory()).constData());
-    if (!dir)
-        return std::nullopt;
     QSet<QByteArray> names;
-    for (;;) {
-        errno = 0;
-        const dirent *d = ::readdir(dir);
-        if (!d)
-            break;
-        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
-            names.insert(QByteArray(d->d_name));
-    }
-    const bool failed = errno != 0;
-    ::closedir(dir);
-    if (failed)
+    if (!forEachNativeEntry(notesDirectory(), [&](const char *native) { names.insert(QByteArray(native)); }))
         return std::nullopt;
     return names;
 }
