@@ -3,7 +3,6 @@
 #include "platform/Desktop.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QUrlQuery>
 
@@ -22,36 +21,19 @@ QString HelpCommands::feedbackAddress()
     return QStringLiteral("feedback@vellomar.app");
 }
 
-HelpCommands::SystemVersion HelpCommands::systemVersion(const QString &kernelRelease)
+HelpCommands::SystemDescription HelpCommands::currentSystem()
 {
-    SystemVersion version;
-    static const QRegularExpression leading(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
-    const auto match = leading.match(kernelRelease.trimmed());
-    if (!match.hasMatch())
-        return version;
-    // Written back in decimal without leading zeros by the caller.
-    version.major = match.captured(1).toInt();
-    version.minor = match.captured(2).toInt();
-    version.patch = match.captured(3).toInt();
-    return version;
+    // The distribution names the system a Linux user runs (the kernel's
+    // release does not), and the architecture the processor it runs on.
+    return {QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture()};
 }
 
-HelpCommands::SystemVersion HelpCommands::currentSystemVersion()
+std::optional<QUrl> HelpCommands::feedbackUrl(const QString &version, const SystemDescription &system)
 {
-    // QOperatingSystemVersion knows no Linux version; the kernel's release
-    // (uname -r) is the running system's version here.
-    return systemVersion(QSysInfo::kernelVersion());
-}
-
-std::optional<QUrl> HelpCommands::feedbackUrl(const QString &version, SystemVersion system)
-{
-    const QString shownVersion = version.isEmpty() ? QStringLiteral("?") : version;
-    const QString subject = QStringLiteral("Vellomar %1 feedback").arg(shownVersion);
-    const QString body = QStringLiteral("Vellomar %1, Linux %2.%3.%4, Intel\n\n")
-                             .arg(shownVersion)
-                             .arg(system.major)
-                             .arg(system.minor)
-                             .arg(system.patch);
+    auto shown = [](const QString &text) { return text.isEmpty() ? QStringLiteral("?") : text; };
+    const QString subject = QStringLiteral("Vellomar %1 feedback").arg(shown(version));
+    const QString body = QStringLiteral("Vellomar ") + shown(version) + QStringLiteral(", ") + shown(system.name)
+        + QStringLiteral(", ") + shown(system.architecture) + QStringLiteral("\n\n");
 
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
@@ -91,7 +73,7 @@ void HelpCommands::showKeyboardShortcuts() const
 
 void HelpCommands::sendFeedback() const
 {
-    const auto url = feedbackUrl(QCoreApplication::applicationVersion(), currentSystemVersion());
+    const auto url = feedbackUrl(QCoreApplication::applicationVersion(), currentSystem());
     if (url)
         Desktop::current().openUrl(*url);
 }

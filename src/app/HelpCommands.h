@@ -12,27 +12,27 @@
 class HelpCommands
 {
 public:
-    struct SystemVersion {
-        int major = 0;
-        int minor = 0;
-        int patch = 0;
+    // The system a report comes from: the distribution's name and version
+    // ("Debian GNU/Linux 12 (bookworm)") and the processor architecture
+    // ("x86_64", "arm64").
+    struct SystemDescription {
+        QString name;
+        QString architecture;
     };
 
     static QUrl websiteUrl();
     static QUrl whatsNewUrl();
     static QString feedbackAddress();
 
-    // The running kernel's version, from a release text such as
-    // "6.1.0-18-amd64" (leading numbers only; missing parts count as 0).
-    static SystemVersion systemVersion(const QString &kernelRelease);
-    static SystemVersion currentSystemVersion();
+    // This machine: QSysInfo's product name and CPU architecture.
+    static SystemDescription currentSystem();
 
     // The "mailto" address of the feedback e-mail: subject
     // "Vellomar <version> feedback" and body
-    // "Vellomar <version>, Linux <major>.<minor>.<patch>, Intel" plus two line
-    // feeds, query-encoded. An empty version is written as "?". None when no
-    // valid address can be formed.
-    static std::optional<QUrl> feedbackUrl(const QString &version, SystemVersion system);
+    // "Vellomar <version>, <system name>, <architecture>" plus two line
+    // feeds, query-encoded. An empty version, name or architecture is
+    // written as "?". None when no valid address can be formed.
+    static std::optional<QUrl> feedbackUrl(const QString &version, const SystemDescription &system);
 
     // openWindow opens (or brings forward) the window with the given
     // identifier; the Help menu passes the application's own.

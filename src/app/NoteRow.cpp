@@ -23,7 +23,7 @@ QMenu *NoteRow::contextMenu(QWidget *parent) const
     auto *menu = new QMenu(parent);
     const QColor ink = parent ? parent->palette().color(QPalette::WindowText) : QColor(Qt::black);
     NoteRow row = *this;
-    menu->addAction(Symbols::icon(QStringLiteral("folder"), ink), QStringLiteral("Reveal in Finder"),
+    menu->addAction(Symbols::icon(QStringLiteral("folder"), ink), QStringLiteral("Open Containing Folder"),
                     [row] { row.revealInFinder(); });
     menu->addAction(Symbols::icon(QStringLiteral("square.and.arrow.up"), ink), QStringLiteral("Export…"),
                     [row] { ExportService::exportNote(row.note); });

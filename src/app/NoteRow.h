@@ -33,7 +33,7 @@ public:
 
     // Shows the note's file selected in the file manager.
     void revealInFinder() const;
-    // "Reveal in Finder", "Export…" (the export service with this note), a
+    // "Open Containing Folder", "Export…" (the export service with this note), a
     // divider, "Move to Trash".
     QMenu *contextMenu(QWidget *parent) const;
 

@@ -35,7 +35,7 @@
 #include <cmath>
 
 const QString SettingsView::documentsRefusedText =
-    QStringLiteral("Vellomar could not use your Documents folder, so your notes are in its Library folder. "
+    QStringLiteral("Vellomar could not use your Documents folder, so your notes are in its data folder. "
                    "Choose Change… to pick another one.");
 const QString SettingsView::intelligenceText = QStringLiteral("Suggestions need a Mac with Apple silicon.");
 const QString SettingsView::noCompositorText =
@@ -350,7 +350,7 @@ SettingsView::SettingsView(QWidget *parent)
     folderRow->addWidget(m_folder, 1);
     notes->addLayout(folderRow);
     auto *buttons = new QHBoxLayout;
-    m_showInFinder = new StandardPushButton(QStringLiteral("Show in Finder"), this);
+    m_showInFinder = new StandardPushButton(QStringLiteral("Open Folder"), this);
     m_change = new StandardPushButton(QStringLiteral("Change…"), this);
     connect(m_showInFinder, &QPushButton::clicked, this, &SettingsView::showNotesFolderInFinder);
     connect(m_change, &QPushButton::clicked, this, [] { NotesFolderChange::changeNotesFolder(); });

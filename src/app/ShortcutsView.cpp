@@ -19,7 +19,7 @@ QList<ShortcutsView::Row> ShortcutsView::defaultRows()
         {nativeKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)), QStringLiteral("Search notes")},
         {nativeKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)), QStringLiteral("Export the note")},
         {nativeKeys(QKeySequence(Qt::Key_Tab)), QStringLiteral("Accept a suggestion")},
-        {nativeKeys(QKeySequence(Qt::ALT | Qt::Key_Tab)), QStringLiteral("Ask for a suggestion")},
+        {nativeKeys(QKeySequence(Qt::CTRL | Qt::Key_Space)), QStringLiteral("Ask for a suggestion")},
         {nativeKeys(QKeySequence(Qt::Key_Escape)), QStringLiteral("Dismiss a suggestion")},
     };
 }

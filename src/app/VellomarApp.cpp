@@ -339,7 +339,7 @@ void VellomarApp::installMenus(QMenuBar *menuBar)
             Notifications::exportNote);
     command(fileMenu, QStringLiteral("Export All…"), {}, Notifications::exportAllNotes);
     fileMenu->addSeparator();
-    command(fileMenu, QStringLiteral("Reveal in Finder"), {}, Notifications::revealNote);
+    command(fileMenu, QStringLiteral("Open Containing Folder"), {}, Notifications::revealNote);
     fileMenu->addSeparator();
     command(fileMenu, QStringLiteral("Move to Trash"), {}, Notifications::trashNote);
 
@@ -359,7 +359,7 @@ void VellomarApp::installMenus(QMenuBar *menuBar)
     finder(findMenu, QStringLiteral("Find Previous"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), 3);
     finder(findMenu, QStringLiteral("Use Selection for Find"), QKeySequence(Qt::CTRL | Qt::Key_E), 7);
     editMenu->addSeparator();
-    command(editMenu, QStringLiteral("Suggest Continuation"), QKeySequence(Qt::ALT | Qt::Key_Tab),
+    command(editMenu, QStringLiteral("Suggest Continuation"), QKeySequence(Qt::CTRL | Qt::Key_Space),
             Notifications::suggestContinuation);
 
     QMenu *viewMenu = menuBar->addMenu(QStringLiteral("View"));

@@ -136,8 +136,8 @@ void CenteringTextView::keyPressEvent(QKeyEvent *event)
             command = Command::InsertNewline;
         else if (event->key() == Qt::Key_Tab && mods == Qt::NoModifier)
             command = Command::InsertTab;
-        else if (event->key() == Qt::Key_Tab && mods == Qt::AltModifier)
-            command = Command::InsertTabIgnoringFieldEditor;
+        else if (event->key() == Qt::Key_Space && mods == Qt::ControlModifier)
+            command = Command::RequestSuggestion;
         else if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier)
             command = Command::CancelOperation;
         if (command && commandHandler(*command)) {
@@ -153,8 +153,8 @@ void CenteringTextView::keyPressEvent(QKeyEvent *event)
             event->setAccepted(plain.isAccepted());
             return;
         }
-        if (command == Command::InsertTabIgnoringFieldEditor) {
-            // Not handled: Alt+Tab types nothing.
+        if (command == Command::RequestSuggestion) {
+            // Not handled: Ctrl+Space types nothing.
             event->ignore();
             return;
         }

@@ -12,13 +12,15 @@ class FindBar;
 // it, and a hook runs before every find action.
 //
 // Its document is laid out by ColumnDocumentLayout, so styling stays out of
-// the document (see BlockStyle). Enter, Tab, Alt+Tab and Escape are offered
+// the document (see BlockStyle). Enter, Tab, Ctrl+Space and Escape are offered
 // to the command handler first, the way a text view asks its delegate.
 class CenteringTextView : public QTextEdit
 {
     Q_OBJECT
 public:
-    enum class Command { InsertNewline, InsertTab, InsertTabIgnoringFieldEditor, CancelOperation };
+    // RequestSuggestion is Ctrl+Space, the completion key of editors here
+    // (Alt+Tab belongs to the window manager).
+    enum class Command { InsertNewline, InsertTab, RequestSuggestion, CancelOperation };
     // The five find actions, numbered as the Find menu's items.
     enum FindAction { ShowFindInterface = 1, NextMatch = 2, PreviousMatch = 3, SetSearchString = 7, ShowReplaceInterface = 12 };
 
@@ -30,7 +32,7 @@ public:
 
     // Runs before each find action (the editor removes ghost text there).
     std::function<void()> beforeFind;
-    // Asked first for Enter, Tab, Alt+Tab and Escape; true when handled.
+    // Asked first for Enter, Tab, Ctrl+Space and Escape; true when handled.
     std::function<bool(Command)> commandHandler;
 
     void setFindBar(FindBar *bar) { m_findBar = bar; }

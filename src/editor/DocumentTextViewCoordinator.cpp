@@ -276,7 +276,7 @@ bool DocumentTextViewCoordinator::handleCommand(int command)
             return true;
         }
         return false;
-    case CenteringTextView::Command::InsertTabIgnoringFieldEditor:
+    case CenteringTextView::Command::RequestSuggestion:
         requestSuggestion();
         return true;
     case CenteringTextView::Command::CancelOperation:

@@ -154,7 +154,7 @@ NotesFolderChange::CopyResult NotesFolderChange::copyNotes(const QString &from, 
 void NotesFolderChange::changeNotesFolder(FileStorageService &storage)
 {
     const std::optional<QString> chosen =
-        chooseFolder(QStringLiteral("Choose where Vellomar keeps your notes. iCloud Drive and Dropbox folders work."),
+        chooseFolder(QStringLiteral("Choose where Vellomar keeps your notes. Dropbox and Nextcloud folders work."),
                      QStringLiteral("Use This Folder"), storage);
     if (!chosen)
         return;

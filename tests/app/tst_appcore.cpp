@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -203,21 +204,31 @@ private slots:
     void feedbackUrl_data()
     {
         QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("architecture");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("body");
-        QTest::newRow("version") << "1.0.0" << "Vellomar 1.0.0 feedback" << "Vellomar 1.0.0, Linux 6.1.7, Intel\n\n";
-        QTest::newRow("no version") << "" << "Vellomar ? feedback" << "Vellomar ?, Linux 6.1.7, Intel\n\n";
-        QTest::newRow("reserved characters") << "2.0 beta&x=1+2#3"
-                                             << "Vellomar 2.0 beta&x=1+2#3 feedback"
-                                             << "Vellomar 2.0 beta&x=1+2#3, Linux 6.1.7, Intel\n\n";
+        const QString debian = "Debian GNU/Linux 12 (bookworm)";
+        QTest::newRow("version") << "1.0.0" << debian << "x86_64" << "Vellomar 1.0.0 feedback"
+                                 << "Vellomar 1.0.0, Debian GNU/Linux 12 (bookworm), x86_64\n\n";
+        QTest::newRow("no version") << "" << debian << "arm64" << "Vellomar ? feedback"
+                                    << "Vellomar ?, Debian GNU/Linux 12 (bookworm), arm64\n\n";
+        QTest::newRow("nothing known of the system")
+            << "1.0" << "" << "" << "Vellomar 1.0 feedback" << "Vellomar 1.0, ?, ?\n\n";
+        QTest::newRow("reserved characters") << "2.0 beta&x=1+2#3" << "Fedora Linux 40 (Workstation Edition)"
+                                             << "x86_64" << "Vellomar 2.0 beta&x=1+2#3 feedback"
+                                             << "Vellomar 2.0 beta&x=1+2#3, Fedora Linux 40 (Workstation Edition), "
+                                                "x86_64\n\n";
     }
 
     void feedbackUrl()
     {
         QFETCH(QString, version);
+        QFETCH(QString, system);
+        QFETCH(QString, architecture);
         QFETCH(QString, subject);
         QFETCH(QString, body);
-        const auto url = HelpCommands::feedbackUrl(version, {6, 1, 7});
+        const auto url = HelpCommands::feedbackUrl(version, {system, architecture});
         QVERIFY(url.has_value());
         QCOMPARE(url->scheme(), QStringLiteral("mailto"));
         QCOMPARE(url->path(), HelpCommands::feedbackAddress());
@@ -232,26 +243,7 @@ private slots:
         const QString encoded = url->toString(QUrl::FullyEncoded);
         QVERIFY(!encoded.contains(u' '));
         QVERIFY(!encoded.contains(u'\n'));
-        QVERIFY(encoded.endsWith(QStringLiteral("Intel%0A%0A")));
-    }
-
-    void systemVersionFromKernelRelease_data()
-    {
-        QTest::addColumn<QString>("release");
-        QTest::addColumn<QString>("written");
-        QTest::newRow("debian") << "6.1.0-18-amd64" << "6.1.0";
-        QTest::newRow("two parts") << "5.15-rc2" << "5.15.0";
-        QTest::newRow("leading zeros") << "06.01.09" << "6.1.9";
-        QTest::newRow("garbage") << "unknown" << "0.0.0";
-        QTest::newRow("empty") << "" << "0.0.0";
-    }
-
-    void systemVersionFromKernelRelease()
-    {
-        QFETCH(QString, release);
-        QFETCH(QString, written);
-        const auto v = HelpCommands::systemVersion(release);
-        QCOMPARE(QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.patch), written);
+        QVERIFY(encoded.endsWith(QStringLiteral("%0A%0A")));
     }
 
     void helpItemsOpenTheirAddresses()
@@ -270,8 +262,10 @@ private slots:
                  HelpCommands::websiteUrl().toString() + QStringLiteral("/download#whats-new"));
         const QUrlQuery query(desktop.openedUrls.at(2));
         const QString body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
-        QVERIFY2(body.startsWith(QStringLiteral("Vellomar ?, Linux ")), qPrintable(body));
-        QVERIFY(body.endsWith(QStringLiteral(", Intel\n\n")));
+        // The distribution and the processor this test runs on, not the
+        // kernel's release and not a fixed machine type.
+        QCOMPARE(body, QStringLiteral("Vellomar ?, %1, %2\n\n")
+                           .arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture()));
         QCOMPARE(opened, QStringLiteral("shortcuts"));
     }
 

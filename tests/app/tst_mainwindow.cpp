@@ -491,7 +491,7 @@ private slots:
                  (QStringList{"Vellomar Website", QStringLiteral("What\u2019s New"), "Keyboard Shortcuts", "---",
                               "Send Feedback…"}));
         QCOMPARE(titlesOf(bar.actions().at(1)->menu()),
-                 (QStringList{"New Note", "---", "Export…", "Export All…", "---", "Reveal in Finder", "---",
+                 (QStringList{"New Note", "---", "Export…", "Export All…", "---", "Open Containing Folder", "---",
                               "Move to Trash"}));
         QCOMPARE(titlesOf(bar.actions().at(3)->menu()), (QStringList{"Toggle Sidebar", "Search Notes"}));
         QCOMPARE(titlesOf(findItem(&bar, "Find")->menu()),
@@ -500,11 +500,11 @@ private slots:
         const QList<QPair<QString, QString>> keys{
             {"New Note", "Ctrl+N"},         {"Toggle Sidebar", "Ctrl+S"},
             {"Search Notes", "Ctrl+Shift+F"}, {"Export…", "Ctrl+Shift+E"},
-            {"Export All…", ""},            {"Reveal in Finder", ""},
+            {"Export All…", ""},            {"Open Containing Folder", ""},
             {"Move to Trash", ""},          {"Find…", "Ctrl+F"},
             {"Find and Replace…", "Ctrl+Alt+F"}, {"Find Next", "Ctrl+G"},
             {"Find Previous", "Ctrl+Shift+G"}, {"Use Selection for Find", "Ctrl+E"},
-            {"Suggest Continuation", "Alt+Tab"}, {"Vellomar Website", ""},
+            {"Suggest Continuation", "Ctrl+Space"}, {"Vellomar Website", ""},
             {"Send Feedback…", ""},         {"Quit Vellomar", "Ctrl+Q"},
         };
         for (const auto &[title, key] : keys) {
@@ -520,7 +520,7 @@ private slots:
             {"Search Notes", Notifications::showSidebarAndSearch},
             {"Export…", Notifications::exportNote},
             {"Export All…", Notifications::exportAllNotes},
-            {"Reveal in Finder", Notifications::revealNote},
+            {"Open Containing Folder", Notifications::revealNote},
             {"Move to Trash", Notifications::trashNote},
             {"Suggest Continuation", Notifications::suggestContinuation},
         };
@@ -741,7 +741,7 @@ private slots:
             {"Ctrl+Shift+F", "Search notes"},
             {"Ctrl+Shift+E", "Export the note"},
             {"Tab", "Accept a suggestion"},
-            {"Alt+Tab", "Ask for a suggestion"},
+            {"Ctrl+Space", "Ask for a suggestion"},
             {"Esc", "Dismiss a suggestion"},
         };
         QCOMPARE(rows, expected);

@@ -207,8 +207,11 @@ private slots:
         QVERIFY(!view.documentsRefusedLabel()->isVisibleTo(&view));
         Settings::shared().setBoolean(SettingsKeys::notesFolderDocumentsRefused, true);
         QVERIFY(view.documentsRefusedLabel()->isVisibleTo(&view));
-        QCOMPARE(view.documentsRefusedLabel()->text(), SettingsView::documentsRefusedText);
+        QCOMPARE(view.documentsRefusedLabel()->text(),
+                 QStringLiteral("Vellomar could not use your Documents folder, so your notes are in its data folder. "
+                                "Choose Change… to pick another one."));
 
+        QCOMPARE(view.showInFinderButton()->text(), QStringLiteral("Open Folder"));
         view.showInFinderButton()->click();
         QCOMPARE(desktop.revealed, QList<QStringList>{{path}});
         QCOMPARE(view.changeFolderButton()->text(), QStringLiteral("Change…"));

@@ -570,7 +570,7 @@ private slots:
         QStringList items;
         for (QAction *a : menu->actions())
             items << (a->isSeparator() ? QStringLiteral("---") : a->text());
-        QCOMPARE(items, QStringList({"Reveal in Finder", "Export…", "---", "Move to Trash"}));
+        QCOMPARE(items, QStringList({"Open Containing Folder", "Export…", "---", "Move to Trash"}));
         ScriptedDialogs dialogs;
         dialogs.answerSavePanel(std::nullopt);
         menu->actions().at(1)->trigger(); // "Export…" asks where, for this note

@@ -243,8 +243,8 @@ void tst_documenttextview::tabAndEscapeWithoutGhost()
     h.key(Qt::Key_Escape);
     QCOMPARE(h.bound, u"abc\t"_qs);
     QCOMPARE(h.caret(), 4);
-    // Alt+Tab never types anything.
-    h.key(Qt::Key_Tab, Qt::AltModifier);
+    // Ctrl+Space (asking for a suggestion) never types anything.
+    h.key(Qt::Key_Space, Qt::ControlModifier);
     QCOMPARE(h.bound, u"abc\t"_qs);
 }
 

@@ -151,7 +151,7 @@ void tst_editorview::suggestionsNeedTheCapability()
         Bound b;
         QVERIFY(!b.editor->coordinator()->autocompleteEnabled());
         SuggestionHint::shared().show(u"-"_qs);
-        QTest::keyClick(b.editor->textView(), Qt::Key_Tab, Qt::AltModifier);
+        QTest::keyClick(b.editor->textView(), Qt::Key_Space, Qt::ControlModifier);
         QCOMPARE(SuggestionHint::shared().text(), u"Suggestions need a Mac with Apple silicon."_qs);
     }
     ScriptedSource source;

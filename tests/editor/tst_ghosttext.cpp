@@ -32,11 +32,11 @@ struct Ghost {
         h.setCaret(int(text.size()));
         resetHint();
     }
-    // Alt+Tab, then the engine answers.
+    // Ctrl+Space, then the engine answers.
     void requestAndAnswer(const std::optional<QString> &answer)
     {
         const auto before = source.calls.size();
-        h.key(Qt::Key_Tab, Qt::AltModifier);
+        h.key(Qt::Key_Space, Qt::ControlModifier);
         QTRY_COMPARE(source.calls.size(), before + 1);
         source.answer(answer);
     }
@@ -154,7 +154,7 @@ void tst_ghosttext::findActionDismissesAndCancels()
     g.h.view->performFindPanelAction(CenteringTextView::NextMatch);
     QVERIFY(!g.h.coordinator->ghostRange());
     // A pending request is cancelled too: its answer shows nothing.
-    g.h.key(Qt::Key_Tab, Qt::AltModifier);
+    g.h.key(Qt::Key_Space, Qt::ControlModifier);
     QTRY_COMPARE(g.source.calls.size(), 2);
     g.h.view->performFindPanelAction(CenteringTextView::ShowFindInterface);
     QVERIFY(!g.h.coordinator->hasSuggestTask());
@@ -175,7 +175,7 @@ void tst_ghosttext::lateAnswerIsDropped()
 {
     QFETCH(int, change);
     Ghost g;
-    g.h.key(Qt::Key_Tab, Qt::AltModifier);
+    g.h.key(Qt::Key_Space, Qt::ControlModifier);
     QTRY_COMPARE(g.source.calls.size(), 1);
     switch (change) {
     case 0: g.h.type(u"x"_qs); break;
@@ -188,7 +188,7 @@ void tst_ghosttext::lateAnswerIsDropped()
     QVERIFY(!g.h.coordinator->ghostRange());
     QCOMPARE(hint(), u"-"_qs);
     Ghost g2;
-    g2.h.key(Qt::Key_Tab, Qt::AltModifier);
+    g2.h.key(Qt::Key_Space, Qt::ControlModifier);
     QTRY_COMPARE(g2.source.calls.size(), 1);
     g2.h.setCaret(3);
     g2.source.answer(u"words"_qs);
@@ -238,7 +238,7 @@ void tst_ghosttext::manualRequestHints()
     QFETCH(QString, message);
     Ghost g(text);
     g.h.setCaret(caret, anchor);
-    g.h.key(Qt::Key_Tab, Qt::AltModifier);
+    g.h.key(Qt::Key_Space, Qt::ControlModifier);
     QCoreApplication::processEvents();
     if (message.isEmpty()) {
         QTRY_COMPARE(g.source.calls.size(), 1);
@@ -255,7 +255,7 @@ void tst_ghosttext::askingAgainUsesHigherTemperature()
 {
     Ghost g;
     g.requestAndAnswer(u"a dragon"_qs);
-    g.h.key(Qt::Key_Tab, Qt::AltModifier);
+    g.h.key(Qt::Key_Space, Qt::ControlModifier);
     QVERIFY(!g.h.coordinator->ghostRange()); // removed at once
     QTRY_COMPARE(g.source.calls.size(), 2);
     QCOMPARE(g.source.calls[1].temperature, 0.6f);
@@ -266,7 +266,7 @@ void tst_ghosttext::askingAgainUsesHigherTemperature()
     // Asking again where no request is allowed: the ghost goes, the hint says why.
     Ghost w(u"Hello world"_qs);
     w.h.coordinator->showGhost(u" again"_qs, 11);
-    w.h.key(Qt::Key_Tab, Qt::AltModifier);
+    w.h.key(Qt::Key_Space, Qt::ControlModifier);
     QVERIFY(!w.h.coordinator->ghostRange());
     QCOMPARE(hint(), u"Type a space first: suggestions start a new word."_qs);
 }
@@ -275,7 +275,7 @@ void tst_ghosttext::notReadyEngineStillAnswers()
 {
     Ghost g;
     g.source.ready = false;
-    g.h.key(Qt::Key_Tab, Qt::AltModifier);
+    g.h.key(Qt::Key_Space, Qt::ControlModifier);
     QTRY_COMPARE(g.source.calls.size(), 1);
     QCOMPARE(hint(), u"Suggestions are still getting ready."_qs);
     g.source.answer(u"a dragon"_qs);
@@ -337,7 +337,7 @@ void tst_ghosttext::withoutCapabilityEveryRequestExplains()
     g.h.coordinator->update(host);
     g.h.type(u" "_qs);
     QVERIFY(!g.h.coordinator->hasSuggestTask());
-    g.h.key(Qt::Key_Tab, Qt::AltModifier);
+    g.h.key(Qt::Key_Space, Qt::ControlModifier);
     QCOMPARE(hint(), u"Suggestions need a Mac with Apple silicon."_qs);
     resetHint();
     NotificationCenter::shared().post(Notifications::suggestContinuation);

@@ -82,7 +82,7 @@ void TestNotesFolderChange::nothingHappensWithoutANewFolder()
 
     QCOMPARE(dialogs.shown.size(), 1 + alertsShown);
     const OpenPanelRequest panel = dialogs.shown.first().open;
-    QCOMPARE(panel.message, QStringLiteral("Choose where Vellomar keeps your notes. iCloud Drive and Dropbox folders work."));
+    QCOMPARE(panel.message, QStringLiteral("Choose where Vellomar keeps your notes. Dropbox and Nextcloud folders work."));
     QCOMPARE(panel.prompt, QStringLiteral("Use This Folder"));
     QVERIFY(panel.canChooseDirectories && !panel.canChooseFiles && panel.canCreateDirectories);
     QCOMPARE(panel.directory, QFileInfo(before).absolutePath());
