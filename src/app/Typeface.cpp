@@ -24,7 +24,7 @@ const QList<Typeface> &Typeface::suggested()
 QStringList Typeface::installedFamilies()
 {
     QStringList families;
-    const QStringList all = QFontDatabase::families();
+    const QStringList all = withoutFoundries(QFontDatabase::families());
     for (const QString &family : all) {
         if (!family.startsWith(QLatin1Char('.')))
             families.append(family);
@@ -33,6 +33,24 @@ QStringList Typeface::installedFamilies()
         return LocalizedText::caseInsensitiveCompare(a, b) < 0;
     });
     return families;
+}
+
+QStringList Typeface::withoutFoundries(const QStringList &families)
+{
+    QStringList names;
+    names.reserve(families.size());
+    QSet<QString> seen;
+    for (const QString &family : families) {
+        QString name = family;
+        const qsizetype open = name.lastIndexOf(QStringLiteral(" ["));
+        if (open > 0 && name.endsWith(QLatin1Char(']')))
+            name.truncate(open);
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names.append(name);
+        }
+    }
+    return names;
 }
 
 QString Typeface::displayName(const QString &fontName)

@@ -21,6 +21,12 @@ struct Typeface {
     // the locale's case-insensitive comparison. Asks the font database on
     // every call.
     static QStringList installedFamilies();
+    // One name per family, as the font database lists them: a family that
+    // several foundries provide comes as "Family [Foundry]" once per foundry
+    // ("C059 [urw]", "C059 [UKWN]"); each becomes "Family", once, where it
+    // first appears. The plain name selects the family (fontconfig picks the
+    // foundry).
+    static QStringList withoutFoundries(const QStringList &families);
     // The suggested entry's display for a font name (exact match), else the
     // name itself.
     static QString displayName(const QString &fontName);

@@ -21,6 +21,19 @@ QFont sized(QFont font, double size, bool bold, FontUnit unit)
     return font;
 }
 
+// Whether a family of exactly this name is installed. A family that several
+// foundries provide is listed only as "Family [Foundry]", once per foundry;
+// its plain name selects it all the same.
+bool isInstalledFamily(const QString &name)
+{
+    const QString withFoundry = name + QStringLiteral(" [");
+    for (const QString &family : QFontDatabase::families()) {
+        if (family == name || (family.startsWith(withFoundry) && family.endsWith(QLatin1Char(']'))))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 double screenFontDpi()
@@ -60,7 +73,7 @@ QFont resolveFont(const QString &name, double size, bool bold, FontUnit unit)
         return sized(QFontDatabase::systemFont(QFontDatabase::GeneralFont), size, bold, unit);
     if (name == u"SF Mono")
         return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), size, bold, unit);
-    if (QFontDatabase::families().contains(name))
+    if (isInstalledFamily(name))
         return sized(QFont(name), size, bold, unit);
     return sized(QFontDatabase::systemFont(QFontDatabase::GeneralFont), size, bold, unit);
 }

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QSet>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
@@ -122,6 +123,12 @@ private slots:
         QCOMPARE(entries.mid(0, 6), QStringList{"Suggested"} + five);
         for (const QString &name : five)
             QCOMPARE(entries.count(name), 1);
+        // Family names only, once each: no row carries a foundry.
+        QStringList rows = entries;
+        rows.removeAll(QString()); // the separators
+        for (const QString &row : rows)
+            QVERIFY2(!row.contains('['), qPrintable(row));
+        QCOMPARE(QSet<QString>(rows.cbegin(), rows.cend()).size(), rows.size());
         QCOMPARE(view.typefaceBox()->currentText(), QStringLiteral("SF Mono"));
 
         // An installed family outside the five: first, shown by its own name, not repeated.

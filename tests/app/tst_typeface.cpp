@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -77,10 +78,56 @@ private slots:
         for (int i = 1; i < families.size(); ++i)
             QVERIFY2(LocalizedText::caseInsensitiveCompare(families[i - 1], families[i]) <= 0,
                      qPrintable(families[i - 1] + " / " + families[i]));
-        const QStringList all = QFontDatabase::families();
+        const QStringList all = Typeface::withoutFoundries(QFontDatabase::families());
         QCOMPARE(families.size(), all.size() - std::count_if(all.cbegin(), all.cend(), [](const QString &f) {
                                       return f.startsWith('.');
                                   }));
+        // One row per family, never the foundry fontconfig found it under.
+        for (const QString &f : families)
+            QVERIFY2(!f.contains('['), qPrintable(f));
+        QCOMPARE(QSet<QString>(families.cbegin(), families.cend()).size(), families.size());
+    }
+
+    // The font database lists a family that several foundries provide once
+    // per foundry, as "Family [Foundry]".
+    void foundriesLeaveTheFamilyName_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no foundries") << QStringList{"Inter", "DejaVu Sans"} << QStringList{"Inter", "DejaVu Sans"};
+        QTest::newRow("two foundries") << QStringList{"C059 [UKWN]", "C059 [urw]", "Inter"}
+                                       << QStringList{"C059", "Inter"};
+        QTest::newRow("foundry with a space") << QStringList{"D050000L [urw]", "D050000L [URW ]"}
+                                              << QStringList{"D050000L"};
+        QTest::newRow("three foundries, spaces in the family")
+            << QStringList{"Nimbus Sans [urw]", "Nimbus Sans [URW ]", "Nimbus Sans [UKWN]", "Nimbus Sans Narrow [urw]",
+                           "Nimbus Sans Narrow [UKWN]"}
+            << QStringList{"Nimbus Sans", "Nimbus Sans Narrow"};
+        QTest::newRow("plain name beside a foundry's")
+            << QStringList{"Foo", "Foo [bar]"} << QStringList{"Foo"};
+        QTest::newRow("brackets that are not a foundry")
+            << QStringList{"[Bracket]", "Name [open", "Odd ] [x]"} << QStringList{"[Bracket]", "Name [open", "Odd ]"};
+        QTest::newRow("empty") << QStringList{} << QStringList{};
+    }
+
+    void foundriesLeaveTheFamilyName()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, expected);
+        QCOMPARE(Typeface::withoutFoundries(listed), expected);
+    }
+
+    // A family listed without its foundries is still found by that name:
+    // the editor and the picker set it in its own face.
+    void familiesFromSeveralFoundriesResolveByName()
+    {
+        for (const QString &listed : QFontDatabase::families()) {
+            if (!listed.contains(" ["))
+                continue;
+            const QString family = Typeface::withoutFoundries({listed}).constFirst();
+            const QFont font = resolveFont(family, 17, false, FontUnit::LogicalPixels);
+            QCOMPARE(font.family(), family);
+        }
     }
 
     void searchAndRemainingFamilies()

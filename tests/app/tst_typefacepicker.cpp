@@ -78,6 +78,11 @@ private slots:
             if (!five.contains(f))
                 expectedAll << f;
         QCOMPARE(lines.mid(7), expectedAll);
+        // Family names only: no row carries the foundry it was found under.
+        const QAbstractItemModel *model = picker.list()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            QVERIFY2(!model->index(row, 0).data().toString().contains('['),
+                     qPrintable(model->index(row, 0).data().toString()));
         QCOMPARE(picker.previewSample()->text(), TypefacePicker::sampleSentence);
     }
 
