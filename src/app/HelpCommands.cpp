@@ -1,6 +1,6 @@
 #include "app/HelpCommands.h"
 
-#include "platform/Desktop.h"
+#include "platform/DesktopOpener.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
@@ -57,12 +57,12 @@ HelpCommands::HelpCommands(std::function<void(const QString &)> openWindow)
 
 void HelpCommands::openWebsite() const
 {
-    Desktop::current().openUrl(websiteUrl());
+    DesktopOpener::openUrl(websiteUrl());
 }
 
 void HelpCommands::openWhatsNew() const
 {
-    Desktop::current().openUrl(whatsNewUrl());
+    DesktopOpener::openUrl(whatsNewUrl());
 }
 
 void HelpCommands::showKeyboardShortcuts() const
@@ -75,5 +75,5 @@ void HelpCommands::sendFeedback() const
 {
     const auto url = feedbackUrl(QCoreApplication::applicationVersion(), currentSystem());
     if (url)
-        Desktop::current().openUrl(*url);
+        DesktopOpener::openUrl(*url);
 }

@@ -8,7 +8,7 @@
 #include "editor/ExportService.h"
 #include "notes/NotesManager.h"
 #include "notes/QuitSafeguard.h"
-#include "platform/Desktop.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Notifications.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -324,5 +324,5 @@ void MainView::revealCurrentNote()
     if (!m_notesManager || !m_notesManager->currentNote())
         return;
     const QString folder = m_notesManager->storage().notesDirectory();
-    Desktop::current().revealFiles({QDir(folder).filePath(m_notesManager->currentNote()->filename)});
+    DesktopOpener::revealFiles({QDir(folder).filePath(m_notesManager->currentNote()->filename)});
 }

@@ -4,7 +4,7 @@
 #include "app/Symbols.h"
 #include "editor/ExportService.h"
 #include "notes/FileStorageService.h"
-#include "platform/Desktop.h"
+#include "platform/DesktopOpener.h"
 
 #include <QDir>
 #include <QFontMetrics>
@@ -15,7 +15,7 @@
 
 void NoteRow::revealInFinder() const
 {
-    Desktop::current().revealFiles({QDir(FileStorageService::shared().notesDirectory()).filePath(note.filename)});
+    DesktopOpener::revealFiles({QDir(FileStorageService::shared().notesDirectory()).filePath(note.filename)});
 }
 
 QMenu *NoteRow::contextMenu(QWidget *parent) const

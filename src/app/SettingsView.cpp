@@ -5,7 +5,7 @@
 #include "app/ThinScrollBarStyle.h"
 #include "notes/NotesFolderChange.h"
 #include "platform/Compositor.h"
-#include "platform/Desktop.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -413,7 +413,7 @@ void SettingsView::showNotesFolderInFinder()
 {
     const QString path = Settings::shared().string(SettingsKeys::notesFolderPath);
     if (!path.isEmpty())
-        Desktop::current().revealFiles({path});
+        DesktopOpener::revealFiles({path});
 }
 
 QString SettingsView::abbreviatedWithTilde(const QString &path, const QString &home)

@@ -1,6 +1,6 @@
 #include "app/Updater.h"
 
-#include "platform/Desktop.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Dialogs.h"
 
 #include <QNetworkAccessManager>
@@ -161,7 +161,7 @@ void Updater::present(const Result &result)
             alert.buttons = {QStringLiteral("OK")};
         }
         if (Dialogs::current().alert(alert) == 0 && hasPage)
-            Desktop::current().openUrl(result.newest.downloadPage);
+            DesktopOpener::openUrl(result.newest.downloadPage);
         return;
     }
     case Result::Kind::Failed:

@@ -5,7 +5,7 @@
 #include "editor/MarkdownRenderer.h"
 #include "editor/OverlayScrollBarStyle.h"
 #include "editor/TextAttributes.h"
-#include "platform/Desktop.h"
+#include "platform/DesktopOpener.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -178,7 +178,7 @@ bool CenteringTextView::openLinkAt(const QPointF &viewportPoint)
     if (target.typeId() != QMetaType::QString)
         return false;
     if (const auto url = MarkdownRenderer::linkURL(target.toString()))
-        Desktop::current().openUrl(*url);
+        DesktopOpener::openUrl(*url);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "notes/NotesManager.h"
 #include "notes/RecoveryFolder.h"
-#include "platform/Desktop.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Dialogs.h"
 
 #include <QFileInfo>
@@ -67,7 +67,7 @@ bool QuitSafeguard::mayClose(NotesManager &notes)
             told.buttons = {QString::fromLatin1(okButton), QString::fromLatin1(showButton)};
             told.cancelButton = 0;
             if (Dialogs::current().alert(told) == 1)
-                Desktop::current().revealFiles(paths);
+                DesktopOpener::revealFiles(paths);
             return true;
         }
 

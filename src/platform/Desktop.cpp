@@ -66,11 +66,11 @@ bool Desktop::openUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-void Desktop::revealFiles(const QStringList &paths)
+bool Desktop::revealFiles(const QStringList &paths)
 {
     if (paths.isEmpty())
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.constFirst()).absolutePath()));
+        return true;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.constFirst()).absolutePath()));
 }
 
 TrashResult Desktop::moveToTrash(const QString &path)

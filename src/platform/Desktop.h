@@ -18,10 +18,11 @@ class Desktop
 public:
     virtual ~Desktop();
 
+    // Both return false when nothing on the desktop could open the target.
     virtual bool openUrl(const QUrl &url);
     // Shows the files selected in the file manager; this base opens the
     // folder holding the first one.
-    virtual void revealFiles(const QStringList &paths);
+    virtual bool revealFiles(const QStringList &paths);
     virtual TrashResult moveToTrash(const QString &path);
     // Starts downloading a cloud placeholder. No such placeholders exist
     // here, so it does nothing.

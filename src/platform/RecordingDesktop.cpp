@@ -11,9 +11,10 @@ bool RecordingDesktop::openUrl(const QUrl &url)
     return openUrlAnswer;
 }
 
-void RecordingDesktop::revealFiles(const QStringList &paths)
+bool RecordingDesktop::revealFiles(const QStringList &paths)
 {
     revealed.append(paths);
+    return revealAnswer;
 }
 
 TrashResult RecordingDesktop::moveToTrash(const QString &path)

@@ -15,7 +15,7 @@ public:
     RecordingDesktop();
 
     bool openUrl(const QUrl &url) override;
-    void revealFiles(const QStringList &paths) override;
+    bool revealFiles(const QStringList &paths) override;
     TrashResult moveToTrash(const QString &path) override;
     void startDownloadingPlaceholder(const QString &path) override;
 
@@ -25,4 +25,5 @@ public:
     QStringList placeholderDownloads;
     std::optional<TrashResult> trashAnswer;
     bool openUrlAnswer = true;
+    bool revealAnswer = true;
 };

@@ -4,10 +4,10 @@
 #include <QDBusMessage>
 #include <QUrl>
 
-void SystemDesktop::revealFiles(const QStringList &paths)
+bool SystemDesktop::revealFiles(const QStringList &paths)
 {
     if (paths.isEmpty())
-        return;
+        return true;
     QStringList uris;
     for (const QString &p : paths)
         uris << QUrl::fromLocalFile(p).toString(QUrl::FullyEncoded);
@@ -18,6 +18,6 @@ void SystemDesktop::revealFiles(const QStringList &paths)
     call << uris << QString();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     if (reply.type() == QDBusMessage::ReplyMessage)
-        return;
-    Desktop::revealFiles(paths);
+        return true;
+    return Desktop::revealFiles(paths);
 }

@@ -7,5 +7,5 @@
 class SystemDesktop : public Desktop
 {
 public:
-    void revealFiles(const QStringList &paths) override;
+    bool revealFiles(const QStringList &paths) override;
 };

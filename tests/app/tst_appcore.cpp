@@ -5,6 +5,7 @@
 #include "app/UpdateFeed.h"
 #include "platform/Paths.h"
 #include "platform/RecordingDesktop.h"
+#include "platform/ScriptedDialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -267,6 +268,24 @@ private slots:
         QCOMPARE(body, QStringLiteral("Vellomar ?, %1, %2\n\n")
                            .arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture()));
         QCOMPARE(opened, QStringLiteral("shortcuts"));
+    }
+
+    // With no browser or mail program, each Help item says what it could
+    // not open, naming the address.
+    void helpItemsTellWhatNothingCouldOpen()
+    {
+        RecordingDesktop desktop;
+        desktop.openUrlAnswer = false;
+        ScriptedDialogs dialogs;
+        HelpCommands help;
+        help.openWebsite();
+        help.openWhatsNew();
+        help.sendFeedback();
+        const QList<AlertRequest> alerts = dialogs.alerts();
+        QCOMPARE(alerts.size(), 3);
+        QVERIFY(alerts.at(0).informativeText.endsWith("\nhttps://vellomar.app"));
+        QVERIFY(alerts.at(1).informativeText.endsWith("\nhttps://vellomar.app/download#whats-new"));
+        QVERIFY(alerts.at(2).informativeText.endsWith("\nfeedback@vellomar.app"));
     }
 
     // Update feed

@@ -221,6 +221,13 @@ private slots:
         QCOMPARE(view.showInFinderButton()->text(), QStringLiteral("Open Folder"));
         view.showInFinderButton()->click();
         QCOMPARE(desktop.revealed, QList<QStringList>{{path}});
+        QVERIFY(dialogs.shown.isEmpty());
+        // No file manager: an alert gives the folder's path.
+        desktop.revealAnswer = false;
+        view.showInFinderButton()->click();
+        QCOMPARE(dialogs.alerts().size(), 1);
+        QVERIFY(dialogs.alerts().first().informativeText.endsWith("\n" + path));
+        dialogs.shown.clear();
         QCOMPARE(view.changeFolderButton()->text(), QStringLiteral("Change…"));
         dialogs.answerOpenPanel(std::nullopt);
         view.changeFolderButton()->click();

@@ -578,8 +578,14 @@ private slots:
         QCOMPARE(dialogs.shown.first().kind, ScriptedDialogs::Shown::Kind::SavePanel);
         QCOMPARE(dialogs.shown.first().save.nameFieldValue, QStringLiteral("Beta"));
         menu->actions().at(0)->trigger();
-        QCOMPARE(desktop.revealed,
-                 QList<QStringList>{{QDir(FileStorageService::shared().notesDirectory()).filePath(beta.filename)}});
+        const QString betaPath = QDir(FileStorageService::shared().notesDirectory()).filePath(beta.filename);
+        QCOMPARE(desktop.revealed, QList<QStringList>{{betaPath}});
+        QCOMPARE(dialogs.alerts().size(), 0);
+        // With no file manager an alert gives the note's path.
+        desktop.revealAnswer = false;
+        menu->actions().at(0)->trigger();
+        QCOMPARE(dialogs.alerts().size(), 1);
+        QVERIFY(dialogs.alerts().first().informativeText.endsWith("\n" + betaPath));
         desktop.trashAnswer = TrashResult{};
         menu->actions().at(3)->trigger();
         QCOMPARE(f.order(), QStringList({"Alpha", "Gamma"}));

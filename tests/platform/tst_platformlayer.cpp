@@ -1,4 +1,5 @@
 #include "platform/Desktop.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Paths.h"
 #include "platform/RecordingDesktop.h"
 #include "platform/ScriptedDialogs.h"
@@ -81,6 +82,48 @@ private slots:
         QCOMPARE(desktop.openedUrls.size(), 1);
         QCOMPARE(desktop.revealed.first(), QStringList{QStringLiteral("/x/y.md")});
         QCOMPARE(desktop.trashed, QStringList{QStringLiteral("/nowhere.md")});
+    }
+
+    // What the desktop could not open is told in one alert that gives the
+    // address or the path as plain text; what it opened is not.
+    void openerTellsWhatNothingCouldOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("web address") << "url" << "https://vellomar.app/download#whats-new"
+                                     << "Vellomar couldn't open this address"
+                                     << "https://vellomar.app/download#whats-new";
+        QTest::newRow("mail") << "url" << "mailto:feedback@vellomar.app?subject=Vellomar%201.0%20feedback"
+                              << "Vellomar couldn't open your mail program" << "feedback@vellomar.app";
+        QTest::newRow("file") << "reveal" << "/home/a/Notes/<b>Plan</b>.md" << "Vellomar couldn't open the folder"
+                              << "/home/a/Notes/<b>Plan</b>.md";
+    }
+
+    void openerTellsWhatNothingCouldOpen()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        RecordingDesktop desktop;
+        ScriptedDialogs dialogs;
+        auto open = [&] {
+            return kind == "url" ? DesktopOpener::openUrl(QUrl(target)) : DesktopOpener::revealFiles({target});
+        };
+        QVERIFY(open());
+        QVERIFY(dialogs.shown.isEmpty());
+
+        desktop.openUrlAnswer = false;
+        desktop.revealAnswer = false;
+        QVERIFY(!open());
+        QCOMPARE(desktop.openedUrls.size() + desktop.revealed.size(), 2);
+        QCOMPARE(dialogs.alerts().size(), 1);
+        const AlertRequest alert = dialogs.alerts().first();
+        QCOMPARE(alert.style, AlertRequest::Style::Warning);
+        QCOMPARE(alert.message, message);
+        QVERIFY2(alert.informativeText.endsWith("\n\n" + shown), qPrintable(alert.informativeText));
     }
 };
 
