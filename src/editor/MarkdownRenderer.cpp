@@ -14,12 +14,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <QtGlobal>
-
-// Qt Gui's default resolution, the base its document layout scales
-// vertical spacing from (exported by Qt Gui).
-Q_GUI_EXPORT int qt_defaultDpi();
-
 #include <unicode/uregex.h>
 
 #include <algorithm>
@@ -340,53 +334,6 @@ QColor exportLinkColor()
     return EditorColors::lightLink();
 }
 
-// Qt's document layout differs from the rendered style in two ways on a
-// device of another resolution than Qt's default one: vertical block
-// margins and line distances are scaled by device dpi / default dpi, while
-// horizontal margins and indents are taken as device units; and two
-// neighbouring blocks' margins collapse to the larger one. The PDF is laid
-// out on a device of `unitsPerPoint` units per point, so each gap is set on
-// the lower block alone, as the sum of the space after the block above and
-// the space before this one, and every length is pre-scaled to come out in
-// points.
-void prepareForPointLayout(QTextDocument *doc, int unitsPerPoint)
-{
-    const double vertical = qt_defaultDpi() / 72.0;
-    const double horizontal = unitsPerPoint;
-    double spaceAfterPrevious = 0;
-    QTextCursor cursor(doc);
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        QTextBlockFormat format = block.blockFormat();
-        const double before = block == doc->begin() ? format.topMargin() : spaceAfterPrevious + format.topMargin();
-        spaceAfterPrevious = format.bottomMargin();
-        format.setTopMargin(before * vertical);
-        format.setBottomMargin(0);
-        if (format.lineHeightType() == QTextBlockFormat::LineDistanceHeight)
-            format.setLineHeight(format.lineHeight() * vertical, QTextBlockFormat::LineDistanceHeight);
-        format.setLeftMargin(format.leftMargin() * horizontal);
-        format.setRightMargin(format.rightMargin() * horizontal);
-        format.setTextIndent(format.textIndent() * horizontal);
-        cursor.setPosition(block.position());
-        cursor.setBlockFormat(format);
-    }
-}
-
-// Whether the laid-out blocks run down the pages in order and stay within
-// the range the layout's fixed-point coordinates can hold (2^25 units; half
-// of that is asked for, so no sum inside the layout came near the end).
-bool layoutFitsCoordinates(QTextDocument *doc)
-{
-    constexpr double limit = double(1 << 24);
-    double previousTop = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        const QRectF r = doc->documentLayout()->blockBoundingRect(block);
-        if (r.top() < previousTop || r.bottom() > limit)
-            return false;
-        previousTop = r.top();
-    }
-    return true;
-}
-
 // Splits at every line feed; a final line feed yields a final empty line,
 // and a carriage return before a line feed stays at the end of its line.
 QStringList exportLines(const QString &text)
@@ -422,10 +369,9 @@ std::unique_ptr<QTextDocument> render(const QString &text, const QString &fontNa
             blockFormat.setTopMargin(10);
             break;
         case ParsedParagraph::Block::ListItem:
-            // A hanging indent: the first line starts at the margin, the
-            // lines it wraps into start 18 pt in.
-            blockFormat.setLeftMargin(18);
-            blockFormat.setTextIndent(-18);
+            // A hanging indent (set below, once the line's direction is
+            // known): the first line starts at the margin, the lines it
+            // wraps into start 18 pt in.
             blockFormat.setBottomMargin(2);
             break;
         case ParsedParagraph::Block::Body:
@@ -506,6 +452,19 @@ std::unique_ptr<QTextDocument> render(const QString &text, const QString &fontNa
             formats.erase(formats.begin() + r.location, formats.begin() + r.end());
         }
 
+        if (parsed.block.type == ParsedParagraph::Block::ListItem) {
+            // The indent is on the side where the line starts: the right
+            // for an item whose text reads right to left (its first strong
+            // character, as the layout decides it).
+            const bool rightToLeft = chars.isRightToLeft();
+            blockFormat.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            if (rightToLeft)
+                blockFormat.setRightMargin(18);
+            else
+                blockFormat.setLeftMargin(18);
+            blockFormat.setTextIndent(-18);
+        }
+
         cursor.setBlockFormat(blockFormat);
         cursor.setBlockCharFormat(lineFormat);
         int segmentStart = 0;
@@ -522,79 +481,159 @@ std::unique_ptr<QTextDocument> render(const QString &text, const QString &fontNa
     return doc;
 }
 
+namespace {
+
+// The page: US Letter, portrait, 72 pt margins on every side, so the text
+// area is 468 × 648 pt.
+constexpr double pageWidthPt = 612, pageHeightPt = 792, marginPt = 72;
+
+// The PDF is drawn on a grid of 1/20 pt. Qt sizes fonts in whole device
+// units, so a heading of 22.95 pt stays 22.95 pt instead of 23; design
+// metrics keep glyph advances unrounded.
+constexpr int unitsPerPoint = 20;
+
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Lays out one line of `layout` in `width` device units. Qt never ends a
+// line inside the white space it starts with, and always puts the first
+// glyph after it on the same line, even when that glyph runs past the
+// line's end. Such a line is laid out again so narrow that the white space
+// alone fills it: the blanks then make the line (hanging past its end,
+// where they show nothing), and the glyph starts the next one.
+void fitLine(const QString &text, QTextLine &line, double width)
+{
+    line.setLineWidth(width);
+    // A hundredth of a point for the rounding of advances.
+    const double tolerance = unitsPerPoint / 100.0;
+    if (line.naturalTextWidth() > width + tolerance && line.textLength() > 0
+        && line.textStart() < text.size() && text.at(line.textStart()).isSpace())
+        line.setLineWidth(tolerance);
+}
+
+// Draws the rendered document on the writer's pages. Each block's lines are
+// laid out here, in the writer's units, and every line is placed by this
+// loop: a line whose box would reach past the text area's bottom starts the
+// next page, and so does everything after it. (Qt's own pagination keeps
+// positions as fixed-point numbers and, restarting from saved positions,
+// can let a line hang across the bottom margin.) A page is begun only for a
+// line that shows something, so the empty line after the last one never
+// makes a blank page. False when a line cannot be laid out or drawn.
+bool drawPages(QTextDocument *doc, QPdfWriter &writer, QPainter &painter)
+{
+    const double pageWidth = writer.width();
+    const double pageHeight = writer.height();
+    QTextOption baseOption = doc->defaultTextOption();
+    baseOption.setUseDesignMetrics(true);
+    baseOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    int page = 0;        // the page the next line goes on
+    int begunPages = 1;  // pages the writer has started
+    double y = 0;        // where the next block may start on `page`
+    double spaceAfterPrevious = 0;
+    std::vector<int> linePages;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        const double left = format.leftMargin() * unitsPerPoint;
+        const double right = format.rightMargin() * unitsPerPoint;
+        const double indent = format.textIndent() * unitsPerPoint;
+        const double lineSpacing = format.lineHeightType() == QTextBlockFormat::LineDistanceHeight
+            ? format.lineHeight() * unitsPerPoint
+            : 0;
+        // The space between two blocks is the sum of the space after the
+        // one above and the space before this one.
+        const double gap = spaceAfterPrevious + format.topMargin() * unitsPerPoint;
+        spaceAfterPrevious = format.bottomMargin() * unitsPerPoint;
+
+        // A right-to-left paragraph starts at the right: its lines are
+        // aligned there and its first-line indent is taken on that side.
+        const bool rightToLeft = block.textDirection() == Qt::RightToLeft;
+        QTextOption option = baseOption;
+        option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setAlignment(rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        const QString text = block.text();
+        QTextLayout *layout = block.layout();
+        layout->setTextOption(option);
+        layout->setPosition(QPointF(0, 0));
+
+        linePages.clear();
+        layout->beginLayout();
+        for (bool first = true;; first = false) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid())
+                break;
+            const double firstIndent = first ? indent : 0;
+            fitLine(text, line, std::max(1.0, pageWidth - left - right - firstIndent));
+            const double height = line.height();
+            if (!std::isfinite(height) || height <= 0 || height > pageHeight || !std::isfinite(line.naturalTextWidth())) {
+                layout->endLayout();
+                return false; // a font that cannot be used, or a line taller than the page
+            }
+            double top = first && y > 0 ? y + gap : y;
+            if (top + height > pageHeight) {
+                ++page;
+                top = 0;
+            }
+            line.setPosition(QPointF(rightToLeft ? left : left + firstIndent, top));
+            linePages.push_back(page);
+            y = top + height + lineSpacing;
+        }
+        layout->endLayout();
+
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (linePages[size_t(i)] >= begunPages) {
+                if (isBlank(text.mid(line.textStart(), line.textLength())))
+                    continue; // nothing to show: no page is begun for it
+                for (; begunPages <= linePages[size_t(i)]; ++begunPages)
+                    if (!writer.newPage())
+                        return false;
+            }
+            line.draw(&painter, QPointF(0, 0));
+        }
+        // Drawn: the lines are not needed any more.
+        layout->clearLayout();
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<QByteArray> pdfData(const QString &text, const QString &fontName, double fontSize)
 {
+    // No font can be made at a size that is not a positive number: the
+    // document would print no text at all.
+    if (!std::isfinite(fontSize) || fontSize <= 0)
+        return std::nullopt;
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
         if (!buffer.open(QIODevice::WriteOnly))
             return std::nullopt;
         QPdfWriter writer(&buffer);
-        // US Letter, portrait, 72 pt margins on every side: a 468 × 648 pt
-        // text area. The painter's origin is the top-left of that area.
         if (!writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                              QMarginsF(72, 72, 72, 72), QPageLayout::Point)))
+                                              QMarginsF(marginPt, marginPt, marginPt, marginPt), QPageLayout::Point)))
+            return std::nullopt;
+        writer.setResolution(72 * unitsPerPoint);
+        // The painter's origin is the top-left corner of the text area.
+        if (std::abs(writer.width() - (pageWidthPt - 2 * marginPt) * unitsPerPoint) > 1
+            || std::abs(writer.height() - (pageHeightPt - 2 * marginPt) * unitsPerPoint) > 1)
             return std::nullopt;
 
-        // Fonts are sized in whole device units, so the layout runs on a
-        // grid of 1/20 pt: a heading of 22.95 pt stays 22.95 pt, not 23.
-        // A document too long for the layout's coordinates on that grid is
-        // laid out again at one unit per point, where only the heading
-        // sizes are rounded. Design metrics keep glyph advances unrounded.
-        // QTextDocument::print would add its own 2 cm margins and page
-        // numbers to an unpaginated document, so the pages are drawn here.
-        std::unique_ptr<QTextDocument> doc;
-        for (const int unitsPerPoint : {20, 1}) {
-            doc = render(text, fontName, fontSize);
-            writer.setResolution(72 * unitsPerPoint);
-            QTextOption option = doc->defaultTextOption();
-            option.setUseDesignMetrics(true);
-            doc->setDefaultTextOption(option);
-            prepareForPointLayout(doc.get(), unitsPerPoint);
-            doc->documentLayout()->setPaintDevice(&writer);
-            doc->setPageSize(QSizeF(writer.width(), writer.height()));
-            if (layoutFitsCoordinates(doc.get()))
-                break;
-        }
-        const QSizeF page(writer.width(), writer.height());
+        const std::unique_ptr<QTextDocument> doc = render(text, fontName, fontSize);
+        // Fonts are resolved for the writer's resolution. No page size is
+        // given to the document, so its own layout never runs: drawPages
+        // lays out every block itself.
+        doc->documentLayout()->setPaintDevice(&writer);
 
         QPainter painter;
         if (!painter.begin(&writer))
             return std::nullopt;
         painter.setPen(Qt::black);
-        // Counting the pages finishes the layout of the whole document.
-        const int pages = doc->pageCount();
-        // Each line is drawn on the page where its top lies. The layout has
-        // already moved a line that would cross a page's bottom onto the next
-        // page. (The layout's own drawing is not used: asked for one page, it
-        // also draws the last line above that page, which would print it a
-        // second time in the next page's top margin.)
-        const double pageHeight = page.height();
-        int pageIndex = 0;
-        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-            const QTextLayout *layout = block.layout();
-            const QPointF origin = layout->position();
-            for (int i = 0; i < layout->lineCount(); ++i) {
-                const QTextLine line = layout->lineAt(i);
-                const double top = origin.y() + line.y();
-                // A hair of tolerance for a top that lands a rounding error
-                // short of the page's top edge.
-                const int linePage = std::max(0, int(std::floor((top + 0.01) / pageHeight)));
-                while (pageIndex < linePage) {
-                    if (!writer.newPage())
-                        return std::nullopt;
-                    ++pageIndex;
-                }
-                line.draw(&painter, QPointF(origin.x(), origin.y() - pageIndex * pageHeight));
-            }
-        }
-        // Trailing pages the layout counts (an empty last line pushed over).
-        while (pageIndex + 1 < pages) {
-            if (!writer.newPage())
-                return std::nullopt;
-            ++pageIndex;
-        }
-        if (!painter.end())
+        const bool drawn = drawPages(doc.get(), writer, painter);
+        if (!painter.end() || !drawn)
             return std::nullopt;
     }
     if (bytes.isEmpty())

@@ -19,6 +19,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 using namespace MarkdownRenderer;
 
 namespace {
@@ -72,6 +76,29 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+#define REQUIRE_POPPLER()                                                                                       \
+    do {                                                                                                         \
+        if (!havePoppler())                                                                                      \
+            QFAIL("pdfinfo and pdftotext are missing: install poppler-utils (scripts/dev installs it)");        \
+    } while (false)
+
+// The rendered text without white space, in the form pdftotext gives it
+// back (a ligature or an Arabic letter's contextual form as its plain
+// letters).
+QString visibleCharacters(const QTextDocument &doc)
+{
+    QString text = renderedText(doc);
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text.normalized(QString::NormalizationForm_KC);
+}
+
+QString sortedCharacters(QString text)
+{
+    text = text.normalized(QString::NormalizationForm_KC);
+    std::sort(text.begin(), text.end());
+    return text;
+}
+
 struct Word {
     double xMin, yMin, xMax, yMax;
     int page;
@@ -80,7 +107,8 @@ struct Word {
 
 // Words with their boxes in points from the page's top-left corner, in the
 // order pdftotext reads them or, with `raw`, in the order they were drawn.
-QList<Word> wordsOf(const QString &pdfPath, bool raw = false)
+// `pages`, when given, receives the number of pages, with text or without.
+QList<Word> wordsOf(const QString &pdfPath, bool raw = false, int *pages = nullptr)
 {
     QStringList args{QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")};
     if (raw)
@@ -107,7 +135,27 @@ QList<Word> wordsOf(const QString &pdfPath, bool raw = false)
     }
     for (Word &w : words)
         w.page -= 1; // the text before the first <page> is the header
+    if (pages)
+        *pages = page - 1;
     return words;
+}
+
+// The text area of a US Letter page with 72 pt margins, with half a point
+// for pdftotext's rounding.
+bool insideTextArea(const Word &w)
+{
+    return w.xMin >= 71.5 && w.xMax <= 540.5 && w.yMin >= 71.5 && w.yMax <= 720.5;
+}
+
+QString describe(const Word &w)
+{
+    return QStringLiteral("\"%1\" on page %2 at (%3, %4)-(%5, %6)")
+        .arg(w.text)
+        .arg(w.page + 1)
+        .arg(w.xMin)
+        .arg(w.yMin)
+        .arg(w.xMax)
+        .arg(w.yMax);
 }
 
 } // namespace
@@ -118,9 +166,10 @@ class TestMarkdownExport : public QObject
 private:
     QTemporaryDir m_dir;
 
-    QString writePdf(const QString &name, const QString &text)
+    QString writePdf(const QString &name, const QString &text, const QString &typeface = face,
+                     double textSize = size)
     {
-        const auto pdf = pdfData(text, face, size);
+        const auto pdf = pdfData(text, typeface, textSize);
         if (!pdf)
             return {};
         const QString path = m_dir.filePath(name);
@@ -131,6 +180,73 @@ private:
     }
 
 private slots:
+    void pdfKeepsEveryGlyphInsideItsPage_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QString>("text");
+        QStringList shortLines;
+        for (int i = 0; i < 17; ++i)
+            shortLines << QStringLiteral("line %1").arg(i);
+        const QString twoLines = QStringList(5, QStringLiteral("two line paragraph")).join(u' ');
+        const QString crossing = shortLines.join(u'\n') + u'\n' + twoLines + u'\n' + twoLines
+            + QStringLiteral("\nCROSSES THE MARGIN\n") + QStringLiteral("long ").repeated(220) + QStringLiteral("\nend");
+        QStringList lastLines;
+        for (int i = 1; i <= 21; ++i)
+            lastLines << QStringLiteral("line %1").arg(i);
+        const QString rtl = QString::fromUtf16(u"- \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\n"
+                                               u"1. \u0645\u0631\u062D\u0628\u0627");
+        const QString indented = QString(64, u' ') + QStringLiteral("- item");
+        for (const char *f : {"New York", "SF Pro", "SF Mono"}) {
+            for (double sz : {12.0, 17.0, 28.0}) {
+                QTest::addRow("line at the bottom margin, %s %g", f, sz) << f << sz << crossing;
+                QTest::addRow("right-to-left list items, %s %g", f, sz) << f << sz << rtl;
+                QTest::addRow("empty line after the last, %s %g", f, sz) << f << sz << lastLines.join(u'\n');
+                QTest::addRow("leading blanks, %s %g", f, sz) << f << sz << indented;
+            }
+        }
+    }
+
+    void pdfKeepsEveryGlyphInsideItsPage()
+    {
+        REQUIRE_POPPLER();
+        QFETCH(QString, face);
+        QFETCH(double, size);
+        QFETCH(QString, text);
+        const QString path = writePdf(QStringLiteral("inside.pdf"), text, face, size);
+        QVERIFY(!path.isEmpty());
+        QString printed;
+        int lastPage = -1;
+        int pages = 0;
+        for (const Word &w : wordsOf(path, true, &pages)) {
+            QVERIFY2(insideTextArea(w), qPrintable(describe(w) + QStringLiteral(" is outside the margins")));
+            printed += w.text;
+            lastPage = std::max(lastPage, w.page);
+        }
+        QCOMPARE(pages, lastPage + 1); // no page without text at the end
+        // Nothing lost or printed twice. (Right-to-left text comes out of
+        // pdftotext in another order, so the characters are compared sorted.)
+        QCOMPARE(sortedCharacters(printed), sortedCharacters(visibleCharacters(*render(text, face, size))));
+    }
+
+    // A size at which no font can be made would print a document without
+    // text: there is no PDF then, so the export reports a failure.
+    void pdfRefusesASizeWithoutText_data()
+    {
+        QTest::addColumn<double>("size");
+        QTest::newRow("not a number") << std::nan("");
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity();
+        QTest::newRow("zero") << 0.0;
+        QTest::newRow("negative") << -17.0;
+    }
+
+    void pdfRefusesASizeWithoutText()
+    {
+        QFETCH(double, size);
+        QVERIFY(!pdfData(QStringLiteral("# Title\nSome text"), face, size).has_value());
+    }
+
     void renderedCharacters_data()
     {
         QTest::addColumn<QString>("text");
