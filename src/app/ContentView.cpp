@@ -60,10 +60,10 @@ void ContentView::restyleBackdrop()
 {
     Settings &settings = Settings::shared();
     const BackdropStyle style = BackdropStyle::make(
-        settings.real(SettingsKeys::glassTransparency, SettingsDefaults::glassTransparency),
-        settings.real(SettingsKeys::backdropBlur, SettingsDefaults::backdropBlur),
+        settings.real(RealSettings::glassTransparency),
+        settings.real(RealSettings::backdropBlur),
         settings.boolean(SettingsKeys::liquidGlass, SettingsDefaults::liquidGlass), Compositor::isCompositing());
-    m_backdrop->setBlurRadius(settings.real(SettingsKeys::backdropBlur, SettingsDefaults::backdropBlur));
+    m_backdrop->setBlurRadius(settings.real(RealSettings::backdropBlur));
     m_backdrop->setStyle(style);
 }
 

@@ -210,7 +210,7 @@ void FooterView::updateTypefaceButton()
 {
     const Settings &s = Settings::shared();
     m_typefaceButton->setText(typefaceLabel(s.string(SettingsKeys::fontName, SettingsDefaults::fontName),
-                                            s.real(SettingsKeys::fontSize, SettingsDefaults::fontSize)));
+                                            s.real(RealSettings::fontSize)));
 }
 
 bool FooterView::showPicker() const

@@ -439,7 +439,7 @@ void SettingsView::updateTheme()
 
 void SettingsView::updateTranslucency()
 {
-    const double value = Settings::shared().real(SettingsKeys::glassTransparency, SettingsDefaults::glassTransparency);
+    const double value = Settings::shared().real(RealSettings::glassTransparency);
     m_translucencyValue->setText(DisplayNumber::wholePercent(value) + QLatin1Char('%'));
     m_updating = true;
     m_translucency->setValue(std::isfinite(value) ? int(std::lround(std::clamp(value, 0.0, 1.0) * sliderSteps)) : 0);
@@ -488,7 +488,7 @@ void SettingsView::updateTypefaces()
 
 void SettingsView::updateTextSize()
 {
-    const double size = Settings::shared().real(SettingsKeys::fontSize, SettingsDefaults::fontSize);
+    const double size = Settings::shared().real(RealSettings::fontSize);
     m_textSizeValue->setText(DisplayNumber::whole(size) + QStringLiteral(" pt"));
     m_stepUp->setEnabled(!(size >= 28));
     m_stepDown->setEnabled(!(size <= 11));
@@ -496,7 +496,7 @@ void SettingsView::updateTextSize()
 
 void SettingsView::stepTextSize(int direction)
 {
-    double size = Settings::shared().real(SettingsKeys::fontSize, SettingsDefaults::fontSize);
+    double size = Settings::shared().real(RealSettings::fontSize);
     if (!std::isfinite(size))
         size = SettingsDefaults::fontSize;
     size = std::clamp(size + direction, 11.0, 28.0);

@@ -357,13 +357,13 @@ void TypefacePicker::updatePreview()
     const QString name = currentFontName();
     m_sample->setFont(Typeface::font(name, 18));
     m_caption->setText(Typeface::displayName(name).toUpper() + QStringLiteral(" · ")
-                       + DisplayNumber::whole(Settings::shared().real(SettingsKeys::fontSize, SettingsDefaults::fontSize))
+                       + DisplayNumber::whole(Settings::shared().real(RealSettings::fontSize))
                        + QStringLiteral(" PT"));
 }
 
 void TypefacePicker::updateSize()
 {
-    const double size = Settings::shared().real(SettingsKeys::fontSize, SettingsDefaults::fontSize);
+    const double size = Settings::shared().real(RealSettings::fontSize);
     m_updatingSlider = true;
     m_slider->setValue(std::isfinite(size) ? int(std::clamp(size, 11.0, 28.0)) : int(SettingsDefaults::fontSize));
     m_updatingSlider = false;

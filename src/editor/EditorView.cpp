@@ -78,7 +78,7 @@ void EditorView::readSettings()
 {
     auto &s = Settings::shared();
     m_fontName = s.string(SettingsKeys::fontName, SettingsDefaults::fontName);
-    m_fontSize = s.real(SettingsKeys::fontSize, SettingsDefaults::fontSize);
+    m_fontSize = s.real(RealSettings::fontSize);
     m_autocompleteEnabled = s.boolean(SettingsKeys::autocompleteEnabled, SettingsDefaults::autocompleteEnabled);
     m_markdownRendering = s.boolean(SettingsKeys::markdownRendering, SettingsDefaults::markdownRendering);
     m_suggestionModeRaw = s.string(SettingsKeys::suggestionMode, SettingsDefaults::suggestionMode);

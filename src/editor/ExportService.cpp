@@ -120,7 +120,7 @@ bool write(const Note &note, const QString &path, Format format)
 
     Settings &settings = Settings::shared();
     const QString fontName = settings.string(SettingsKeys::fontName, SettingsDefaults::fontName);
-    const double fontSize = settings.real(SettingsKeys::fontSize, SettingsDefaults::fontSize);
+    const double fontSize = settings.real(RealSettings::fontSize);
     const std::optional<QByteArray> pdf = MarkdownRenderer::pdfData(note.content.toString(), fontName, fontSize);
     if (!pdf)
         return false;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 Settings &Settings::shared()
 {
     // Deliberately never destroyed: views and models may still read settings
@@ -42,6 +44,7 @@ double Settings::real(const QString &key, double fallback) const
     const QVariant v = m_store.value(key);
     if (!v.isValid())
         return fallback;
+    double value = fallback;
     switch (v.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -49,15 +52,26 @@ double Settings::real(const QString &key, double fallback) const
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return v.toDouble();
+        value = v.toDouble();
+        break;
     case QMetaType::QString: {
+        // The file keeps numbers as text; "nan" and "inf" read as numbers.
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
-        return ok ? d : fallback;
+        if (ok)
+            value = d;
+        break;
     }
     default:
-        return fallback;
+        break;
     }
+    return std::isfinite(value) ? value : fallback;
+}
+
+double Settings::real(const RealSetting &setting) const
+{
+    const double value = real(setting.key, setting.fallback);
+    return value >= setting.minimum && value <= setting.maximum ? value : setting.fallback;
 }
 
 std::optional<bool> Settings::optionalBoolean(const QString &key) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
+
 #include <QObject>
 #include <QSettings>
 #include <QString>
@@ -24,7 +26,12 @@ public:
 
     QString string(const QString &key, const QString &fallback = {}) const;
     std::optional<QString> optionalString(const QString &key) const;
+    // The stored number, or `fallback` when the key is absent or holds no
+    // number, NaN or an infinity.
     double real(const QString &key, double fallback) const;
+    // The same read for one of the app's real settings: a stored number
+    // outside the setting's range also reads as the setting's fallback.
+    double real(const RealSetting &setting) const;
     bool boolean(const QString &key, bool fallback) const;
     std::optional<bool> optionalBoolean(const QString &key) const;
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <limits>
+
 // The settings keys and the defaults every reader declares for them.
 namespace SettingsKeys {
 inline const QString appearanceMode = QStringLiteral("appearanceMode");
@@ -36,3 +38,25 @@ constexpr bool notesFolderDocumentsRefused = false;
 constexpr bool sidebarVisible = false;
 inline const QString sidebarSort = QStringLiteral("manual");
 } // namespace SettingsDefaults
+
+// A stored real: its key, the value a reader takes when the stored value is
+// absent or unusable, and the range of values that can be used. Settings
+// reads every real through one of these (Settings::real), so no reader ever
+// sees a value that is not a number, infinite or out of range.
+struct RealSetting {
+    QString key;
+    double fallback;
+    double minimum;
+    double maximum;
+};
+
+namespace RealSettings {
+// The translucency slider's range: 0 is the full tint, 1 none.
+inline const RealSetting glassTransparency{SettingsKeys::glassTransparency, SettingsDefaults::glassTransparency, 0, 1};
+// A blur radius in points; 0 is no blur. Nothing in the app writes it.
+inline const RealSetting backdropBlur{SettingsKeys::backdropBlur, SettingsDefaults::backdropBlur, 0,
+                                      std::numeric_limits<double>::max()};
+// The text size in points, within the range the Settings stepper and the
+// typeface picker's slider offer.
+inline const RealSetting fontSize{SettingsKeys::fontSize, SettingsDefaults::fontSize, 11, 28};
+} // namespace RealSettings

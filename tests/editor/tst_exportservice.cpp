@@ -223,12 +223,18 @@ private slots:
         QTest::newRow("defaults") << "" << "" << "New York" << 17.0;
         QTest::newRow("size not a number") << "SF Mono" << "abc" << "SF Mono" << 17.0;
         QTest::newRow("stored values") << "SF Pro" << "24" << "SF Pro" << 24.0;
+        // Sizes no control writes read as the default: the PDF still has text.
+        QTest::newRow("size nan") << "New York" << "nan" << "New York" << 17.0;
+        QTest::newRow("size inf") << "New York" << "inf" << "New York" << 17.0;
+        QTest::newRow("size -inf") << "SF Pro" << "-inf" << "SF Pro" << 17.0;
+        QTest::newRow("size 0") << "SF Pro" << "0" << "SF Pro" << 17.0;
+        QTest::newRow("size above the stepper") << "SF Mono" << "400" << "SF Mono" << 17.0;
     }
 
     void pdfUsesTheTypefaceSettings()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext not installed");
+            QFAIL("pdftotext is missing: install poppler-utils (scripts/dev installs it)");
         QFETCH(QString, storedName);
         QFETCH(QString, storedSize);
         QFETCH(QString, expectedName);
@@ -245,7 +251,7 @@ private slots:
         const QString written = layoutOf(folder.read(QStringLiteral("n.pdf")), folder.path());
         const QString expected = layoutOf(*MarkdownRenderer::pdfData(text, expectedName, expectedSize), folder.path());
         const QString other = layoutOf(*MarkdownRenderer::pdfData(text, expectedName, expectedSize + 5), folder.path());
-        QVERIFY(!written.isEmpty());
+        QVERIFY(written.contains(QStringLiteral(">Heading</word>")));
         QCOMPARE(written, expected);
         QVERIFY(written != other);
     }

@@ -38,6 +38,10 @@ private slots:
         QTest::newRow("true text") << "true" << 17.0 << true;
         QTest::newRow("false text") << "false" << 17.0 << false;
         QTest::newRow("junk") << "abc" << 17.0 << true;
+        QTest::newRow("not a number") << "nan" << 17.0 << true;
+        QTest::newRow("infinity") << "inf" << 17.0 << true;
+        QTest::newRow("minus infinity") << "-inf" << 17.0 << true;
+        QTest::newRow("too large for a double") << "1e999" << 17.0 << true;
     }
     void typedReadsRejectOtherTypes()
     {
@@ -49,6 +53,57 @@ private slots:
         QCOMPARE(s.real(QStringLiteral("probe"), 17.0), real);
         QCOMPARE(s.boolean(QStringLiteral("probe"), true), boolean);
         s.remove(QStringLiteral("probe"));
+    }
+
+    // Every real setting is read through its range: what no control could
+    // have written (not a number, an infinity, a value out of range) reads
+    // as the setting's default, whichever reader asks.
+    void realSettingsReadInRange_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("read");
+        const struct {
+            const RealSetting &setting;
+            double low, high;
+        } settings[] = {{RealSettings::fontSize, 11, 28},
+                        {RealSettings::glassTransparency, 0, 1},
+                        {RealSettings::backdropBlur, 0, 1e300}};
+        for (const auto &[setting, low, high] : settings) {
+            const QByteArray key = setting.key.toUtf8();
+            QTest::addRow("%s nan", key.constData()) << setting.key << "nan" << setting.fallback;
+            QTest::addRow("%s inf", key.constData()) << setting.key << "inf" << setting.fallback;
+            QTest::addRow("%s -inf", key.constData()) << setting.key << "-inf" << setting.fallback;
+            QTest::addRow("%s below range", key.constData()) << setting.key << QString::number(low - 0.5) << setting.fallback;
+            QTest::addRow("%s lowest", key.constData()) << setting.key << QString::number(low) << low;
+            QTest::addRow("%s highest", key.constData()) << setting.key << QString::number(high) << high;
+        }
+        QTest::newRow("fontSize above range") << SettingsKeys::fontSize << "28.5" << 17.0;
+        QTest::newRow("fontSize in range") << SettingsKeys::fontSize << "17.9" << 17.9;
+        QTest::newRow("glassTransparency above range") << SettingsKeys::glassTransparency << "1.01" << 0.5;
+    }
+    void realSettingsReadInRange()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(double, read);
+        const RealSetting *setting = nullptr;
+        for (const RealSetting *s : {&RealSettings::fontSize, &RealSettings::glassTransparency, &RealSettings::backdropBlur})
+            if (s->key == key)
+                setting = s;
+        QVERIFY(setting);
+        Settings &s = Settings::shared();
+        s.setString(key, stored);
+        QCOMPARE(s.real(*setting), read);
+        // A number stored as a number takes the same road.
+        bool isNumber = false;
+        const double number = stored.toDouble(&isNumber);
+        if (isNumber) {
+            s.setReal(key, number);
+            QCOMPARE(s.real(*setting), read);
+        }
+        s.remove(key);
+        QCOMPARE(s.real(*setting), setting->fallback);
     }
 
     void valuesSurviveTheFileBackend()
