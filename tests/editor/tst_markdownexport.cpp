@@ -2,9 +2,9 @@
 #include "editor/FontResolver.h"
 #include "editor/MarkdownRenderer.h"
 #include "editor/TextAttributes.h"
+#include "support/MarkdownGenerator.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -160,6 +160,11 @@ QString describe(const Word &w)
 
 } // namespace
 
+// The families of each kind that scripts/dev installs, with their packages.
+const QStringList serifFamilies{"Noto Serif", "DejaVu Serif", "Liberation Serif"};
+const QStringList sansFamilies{"Noto Sans", "DejaVu Sans", "Liberation Sans", "Inter"};
+const QStringList monoFamilies{"DejaVu Sans Mono", "Liberation Mono", "JetBrains Mono"};
+
 class TestMarkdownExport : public QObject
 {
     Q_OBJECT
@@ -180,6 +185,27 @@ private:
     }
 
 private slots:
+    // The fonts these tests rely on are those scripts/dev installs; without
+    // them the tests would answer for whatever fonts the machine has.
+    void initTestCase()
+    {
+        const QStringList installed = QFontDatabase::families();
+        const struct {
+            const char *family;
+            const char *package;
+        } needed[] = {{"Noto Serif", "fonts-noto-core"},        {"Noto Sans", "fonts-noto-core"},
+                      {"Noto Sans Hebrew", "fonts-noto-core"},  {"Noto Sans Arabic", "fonts-noto-core"},
+                      {"DejaVu Sans Mono", "fonts-dejavu"},     {"DejaVu Serif", "fonts-dejavu"},
+                      {"Liberation Serif", "fonts-liberation2"}, {"Inter", "fonts-inter"}};
+        QStringList missing;
+        for (const auto &[family, package] : needed)
+            if (!installed.contains(QString::fromLatin1(family)))
+                missing << QStringLiteral("%1 (package %2)").arg(QString::fromLatin1(family), QString::fromLatin1(package));
+        if (!missing.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("Fonts missing: %1. scripts/dev installs them.")
+                                 .arg(missing.join(QStringLiteral(", ")))));
+    }
+
     void pdfKeepsEveryGlyphInsideItsPage_data()
     {
         QTest::addColumn<QString>("face");
@@ -429,8 +455,7 @@ private slots:
 
     void pdfPageAndMargins()
     {
-        if (!havePoppler())
-            QSKIP("pdfinfo/pdftotext not installed");
+        REQUIRE_POPPLER();
         // A heading, a body line long enough to wrap, and a wrapping list
         // item (its second line starts 18 pt in).
         const QString words = QStringLiteral("lorem ipsum dolor sit amet ").repeated(15);
@@ -473,8 +498,7 @@ private slots:
 
     void pdfTextAndLinks()
     {
-        if (!havePoppler())
-            QSKIP("pdfinfo/pdftotext not installed");
+        REQUIRE_POPPLER();
         const QString text = QStringLiteral("# Title\n- item\n**a** and *b* and ~~c~~\n[site](example.com/page) "
                                             "[mail](mailto:me@example.com) [no](ftp://x/y)\n`**k**`");
         const auto pdf = pdfData(text, face, size);
@@ -498,8 +522,7 @@ private slots:
     // clipped or repeated at a page break), and each page keeps its margins.
     void pdfPagination()
     {
-        if (!havePoppler())
-            QSKIP("pdfinfo/pdftotext not installed");
+        REQUIRE_POPPLER();
         QStringList lines;
         for (int i = 0; i < 150; ++i)
             lines << QStringLiteral("Line%1 body").arg(i, 3, 10, QChar(u'0'));
@@ -543,8 +566,7 @@ private slots:
 
     void pdfHeadingSizes()
     {
-        if (!havePoppler())
-            QSKIP("pdfinfo/pdftotext not installed");
+        REQUIRE_POPPLER();
         QFETCH(QString, marker);
         QFETCH(double, scale);
         const QString path = writePdf(QStringLiteral("headings.pdf"),
@@ -572,8 +594,7 @@ private slots:
 
     void pdfParagraphsOverPageBreaks()
     {
-        if (!havePoppler())
-            QSKIP("pdfinfo/pdftotext not installed");
+        REQUIRE_POPPLER();
         QFETCH(QString, face);
         QFETCH(double, size);
         QStringList paragraphs, expected;
@@ -605,56 +626,36 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
-    // A long export of real Markdown (the documentation installed on this
-    // machine, some 200 pages): every character of the rendered text is
-    // printed exactly once and in order, and every word lies inside the
-    // margins.
-    void pdfOfRealMarkdown()
+    // A long export (some 200 pages of generated Markdown with every kind
+    // of block and run): every character of the rendered text is printed
+    // exactly once and in order, and every word lies inside the margins.
+    void pdfOfLongMarkdown()
     {
-        if (!havePoppler())
-            QSKIP("pdfinfo/pdftotext not installed");
-        QStringList files;
-        QDirIterator it(QStringLiteral("/usr/share/doc"), {QStringLiteral("*.md"), QStringLiteral("*.markdown")},
-                        QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
-        QString text;
-        for (const QString &path : std::as_const(files)) {
-            QFile f(path);
-            if (text.size() > 420000 || !f.open(QIODevice::ReadOnly) || f.size() > 60000)
-                continue;
-            text += QString::fromUtf8(f.readAll()) + u'\n';
-        }
-        if (text.size() < 300000)
-            QSKIP("Not enough Markdown documentation installed on this machine");
-
+        REQUIRE_POPPLER();
+        const QString text = MarkdownGenerator(20261217).document(210000);
         const auto pdf = pdfData(text, face, size);
         QVERIFY(pdf.has_value());
-        const QString path = m_dir.filePath(QStringLiteral("real.pdf"));
+        const QString path = m_dir.filePath(QStringLiteral("long.pdf"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(*pdf);
         f.close();
-        const QString info = run(QStringLiteral("pdfinfo"), {path});
-        const auto pagesMatch = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-        QVERIFY(pagesMatch.hasMatch());
-        QVERIFY2(pagesMatch.captured(1).toInt() >= 200, qPrintable(pagesMatch.captured(1)));
-
-        // In drawing order, so that columns of ASCII art are not regrouped;
-        // the positions must then run down each page.
+        // In drawing order, so that columns of code are not regrouped; the
+        // positions must then run down each page.
+        int pages = 0;
+        const QList<Word> words = wordsOf(path, true, &pages);
+        QVERIFY2(pages >= 200, qPrintable(QString::number(pages)));
         QString printed;
         const Word *previous = nullptr;
-        for (const Word &w : wordsOf(path, true)) {
-            const QString where = QStringLiteral("\"%1\" on page %2 at (%3, %4)-(%5, %6)")
-                                      .arg(w.text).arg(w.page + 1).arg(w.xMin).arg(w.yMin).arg(w.xMax).arg(w.yMax);
-            if (w.yMin < 71.5 || w.yMax > 720.5 || w.xMin < 71.5 || w.xMax > 540.5)
-                QFAIL(qPrintable(where + QStringLiteral(" is outside the margins")));
+        for (const Word &w : words) {
+            if (!insideTextArea(w))
+                QFAIL(qPrintable(describe(w) + QStringLiteral(" is outside the margins")));
             if (previous && (w.page < previous->page || (w.page == previous->page && w.yMax < previous->yMin)))
-                QFAIL(qPrintable(where + QStringLiteral(" is above the word drawn before it")));
+                QFAIL(qPrintable(describe(w) + QStringLiteral(" is above the word drawn before it")));
             printed += w.text;
             previous = &w;
         }
+        QCOMPARE(previous ? previous->page + 1 : 0, pages);
         const auto doc = render(text, face, size);
         QString expected = renderedText(*doc);
         expected.remove(QRegularExpression(QStringLiteral("\\s")));
@@ -680,70 +681,88 @@ private slots:
         QTest::newRow("control and astral characters")
             << QString::fromUtf16(u"\u0000\u0007\r\u2028\u2029\U0001F600\uFFFF\u0301 *x*");
         QTest::newRow("lone surrogates") << (QString(QChar(0xD800)) + QStringLiteral(" [a](b.c) ") + QChar(0xDC00));
-        QTest::newRow("more lines than the fine layout grid holds") << QStringLiteral("x\n").repeated(40000);
+        QTest::newRow("40,000 short lines") << QStringLiteral("x\n").repeated(40000);
         QTest::newRow("link with odd target") << QStringLiteral("[a](http://h/%E2%82%AC?q=\"<>'&) [b](http://\xC3\xA9.de)");
     }
 
     void pdfOfUnusualInput()
     {
+        REQUIRE_POPPLER();
         QFETCH(QString, text);
         const auto pdf = pdfData(text, face, size);
         QVERIFY(pdf.has_value());
         QVERIFY(pdf->startsWith("%PDF-"));
         QVERIFY(pdf->trimmed().endsWith("%%EOF"));
-        if (havePoppler()) {
-            const QString path = m_dir.filePath(QStringLiteral("unusual.pdf"));
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(*pdf);
-            f.close();
-            QVERIFY(run(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("612 x 792 pts")));
-        }
+        const QString path = m_dir.filePath(QStringLiteral("unusual.pdf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(*pdf);
+        f.close();
+        QVERIFY(run(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("612 x 792 pts")));
     }
 
+    // The faces map to the desktop's families of their kind. Which family of
+    // a kind the desktop prefers is the desktop's choice, so the expected
+    // answer is any family of that kind among the fonts scripts/dev installs
+    // (initTestCase fails, naming the package, when one is missing).
     void fontResolver_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("family"); // expected resolved family
+        QTest::addColumn<QStringList>("families"); // the resolved family is one of these
         QTest::addColumn<bool>("fixed");
-        const QString general = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
-        const QString fixed = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
-        QString serif;
-        if (!QStandardPaths::findExecutable(QStringLiteral("fc-match")).isEmpty())
-            serif = run(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{family[0]}"),
-                                                     QStringLiteral("serif")});
-        if (serif.isEmpty())
-            serif = QFontInfo(QFont(QStringLiteral("serif"))).family();
-        QString other;
-        for (const QString &f : QFontDatabase::families())
-            if (f != general && f != serif && f != fixed && !QFontDatabase::isPrivateFamily(f)) {
-                other = f;
-                break;
-            }
-        QTest::newRow("New York is the serif family") << "New York" << serif << false;
-        QTest::newRow("SF Pro is the general font") << "SF Pro" << general << false;
-        QTest::newRow("SF Mono is the fixed font") << "SF Mono" << fixed << true;
-        if (!other.isEmpty())
-            QTest::newRow("an installed family") << other << other << false;
-        QTest::newRow("unknown name") << "No Such Typeface 42" << general << false;
-        if (serif != general)
-            QTest::newRow("names compare exactly") << "new york" << general << false;
+        QTest::newRow("New York is a serif family") << "New York" << serifFamilies << false;
+        QTest::newRow("SF Pro is a sans-serif family") << "SF Pro" << sansFamilies << false;
+        QTest::newRow("SF Mono is a monospaced family") << "SF Mono" << monoFamilies << true;
+        QTest::newRow("an installed family") << "Inter" << QStringList{"Inter"} << false;
+        QTest::newRow("another installed family") << "Liberation Serif" << QStringList{"Liberation Serif"} << false;
+        QTest::newRow("unknown name") << "No Such Typeface 42" << sansFamilies << false;
+        QTest::newRow("names compare exactly") << "new york" << sansFamilies << false;
     }
 
     void fontResolver()
     {
         QFETCH(QString, name);
-        QFETCH(QString, family);
+        QFETCH(QStringList, families);
         QFETCH(bool, fixed);
         for (bool bold : {false, true}) {
             const QFont font = resolveFont(name, 21.5, bold);
             const QFontInfo info(font);
-            QCOMPARE(info.family(), family);
+            QVERIFY2(families.contains(info.family()),
+                     qPrintable(QStringLiteral("%1 resolved to %2, not one of %3")
+                                    .arg(name, info.family(), families.join(QStringLiteral(", ")))));
             QCOMPARE(font.pointSizeF(), 21.5);
             QCOMPARE(font.weight(), bold ? int(QFont::Bold) : int(QFont::Normal));
             if (fixed)
                 QVERIFY(info.fixedPitch());
         }
+        // A name that is neither a face nor an installed family is the
+        // general font, the same one "SF Pro" gives.
+        if (!QFontDatabase::families().contains(name) && name != u"New York" && name != u"SF Mono")
+            QCOMPARE(QFontInfo(resolveFont(name, 17, false)).family(),
+                     QFontInfo(resolveFont(QStringLiteral("SF Pro"), 17, false)).family());
+    }
+
+    // The PDF is set in the font the resolver picks for the face.
+    void pdfEmbedsTheResolvedFont_data()
+    {
+        QTest::addColumn<QString>("face");
+        for (const char *f : {"New York", "SF Pro", "SF Mono"})
+            QTest::newRow(f) << f;
+    }
+
+    void pdfEmbedsTheResolvedFont()
+    {
+        REQUIRE_POPPLER();
+        QFETCH(QString, face);
+        const QString path = writePdf(QStringLiteral("font.pdf"), QStringLiteral("Body text"), face, 17);
+        QVERIFY(!path.isEmpty());
+        const QString fonts = run(QStringLiteral("pdffonts"), {path});
+        QString family = QFontInfo(resolveFont(face, 17, false)).family();
+        family.remove(u' '); // PostScript names have no blanks: "NotoSerif-Regular"
+        // A name per line, perhaps behind a subset tag ("ABCDEF+").
+        const QRegularExpression embedded(QStringLiteral("^([A-Z]{6}\\+)?%1[-\\s]").arg(QRegularExpression::escape(family)),
+                                          QRegularExpression::MultilineOption);
+        QVERIFY2(fonts.contains(embedded), qPrintable(family + QStringLiteral(" not in:\n") + fonts));
     }
 
     void attributeKeysAreDistinctUserProperties()

@@ -1,8 +1,7 @@
 #include "editor/MarkdownRenderer.h"
+#include "support/MarkdownGenerator.h"
 
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFile>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
@@ -298,10 +297,7 @@ private slots:
             QString::fromUtf16(u"\u2028"), QString::fromUtf16(u"\u2029"), QString::fromUtf16(u"\u00E9"),
         };
         QRandomGenerator rng(20261216);
-        QElapsedTimer timer;
-        timer.start();
-        int count = 0;
-        while (timer.elapsed() < 3000 && count < 400000) {
+        for (int count = 0; count < 200000; ++count) {
             QString text;
             const int n = int(rng.bounded(24));
             for (int i = 0; i < n; ++i)
@@ -310,9 +306,7 @@ private slots:
             const QString broken = checkInvariants(text, p);
             if (!broken.isEmpty())
                 QFAIL(qPrintable(QStringLiteral("%1 for %2").arg(broken, QString::fromLatin1(text.toUtf8().toPercentEncoding()))));
-            ++count;
         }
-        QVERIFY(count > 1000);
     }
 
     // The compiled patterns are shared; every thread must get the same
@@ -369,43 +363,41 @@ private slots:
         QCOMPARE(checkInvariants(text, p), QString());
     }
 
-    // Every paragraph of the Markdown documentation installed on this
-    // machine: no crash, the invariants hold, and no paragraph takes long
-    // enough to freeze typing (the bound is generous; speed itself is
-    // measured in the benchmark).
-    void realMarkdownFiles()
+    // Every paragraph of long generated Markdown (several seeds, every kind
+    // of block and run, lines of every length): no crash, and the
+    // invariants hold. Speed is measured in the benchmark, not here.
+    void generatedMarkdown_data()
     {
-        QStringList files;
-        QDirIterator it(QStringLiteral("/usr/share/doc"), {QStringLiteral("*.md"), QStringLiteral("*.markdown")},
-                        QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        if (files.isEmpty())
-            QSKIP("No Markdown documentation installed on this machine");
-        qint64 bytes = 0;
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 2u, 20261217u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void generatedMarkdown()
+    {
+        QFETCH(quint32, seed);
+        const QString text = MarkdownGenerator(seed).document(1'000'000);
         int paragraphCount = 0;
-        qint64 slowestNs = 0;
-        for (const QString &path : std::as_const(files)) {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly) || f.size() > 4 * 1024 * 1024)
-                continue;
-            const QString text = QString::fromUtf8(f.readAll());
-            bytes += f.size();
-            for (const QString &para : paragraphs(text)) {
-                QElapsedTimer t;
-                t.start();
-                const ParsedParagraph p = parseParagraph(para);
-                slowestNs = std::max(slowestNs, t.nsecsElapsed());
-                const QString broken = checkInvariants(para, p);
-                if (!broken.isEmpty())
-                    QFAIL(qPrintable(QStringLiteral("%1 in %2: %3").arg(broken, path, para.left(80))));
-                ++paragraphCount;
-            }
+        QSet<int> kinds;
+        for (const QString &para : paragraphs(text)) {
+            const ParsedParagraph p = parseParagraph(para);
+            const QString broken = checkInvariants(para, p);
+            if (!broken.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("%1 in paragraph %2: %3").arg(broken).arg(paragraphCount).arg(para.left(80))));
+            kinds.insert(p.block.type * 10 + p.block.level);
+            for (const InlineRun &run : p.inlineRuns)
+                kinds.insert(100 + run.kind.type);
+            ++paragraphCount;
         }
-        qInfo("%lld files, %lld bytes, %d paragraphs, slowest %.3f ms", qint64(files.size()), bytes, paragraphCount,
-              slowestNs / 1e6);
-        QVERIFY(paragraphCount > 0);
-        QVERIFY2(slowestNs < 250'000'000, "a single paragraph took more than 250 ms");
+        QVERIFY2(paragraphCount > 5000, qPrintable(QString::number(paragraphCount)));
+        // Headings of the three levels, both kinds of list item, body, and
+        // the four kinds of run all occur.
+        const QSet<int> expected{ParsedParagraph::Block::Heading * 10 + 1, ParsedParagraph::Block::Heading * 10 + 2,
+                                 ParsedParagraph::Block::Heading * 10 + 3, ParsedParagraph::Block::ListItem * 10,
+                                 ParsedParagraph::Block::Body * 10,        100 + InlineRun::Kind::Link,
+                                 100 + InlineRun::Kind::Bold,              100 + InlineRun::Kind::Italic,
+                                 100 + InlineRun::Kind::Strikethrough};
+        QVERIFY(kinds.contains(expected));
     }
 };
 
