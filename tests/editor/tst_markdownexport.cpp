@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QMap>
 #include <QPalette>
 #include <QProcess>
 #include <QRegularExpression>
@@ -494,6 +495,26 @@ private slots:
         QVERIFY(lineStarts.size() >= 2);
         for (double x : std::as_const(lineStarts))
             QCOMPARE(qRound(x), 90);
+    }
+
+    // A right-to-left item mirrors the hanging indent: its first line (the
+    // bullet) ends at the right margin, the lines it wraps into 18 pt in.
+    void pdfHangingIndentOfRightToLeftItem()
+    {
+        REQUIRE_POPPLER();
+        const QString item = QStringLiteral("- ") + QStringList(30, QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD")).join(u' ');
+        const QString path = writePdf(QStringLiteral("rtl.pdf"), item, QStringLiteral("SF Pro"), 17);
+        QVERIFY(!path.isEmpty());
+        QMap<int, double> rightEdges; // line top → right end of its rightmost word
+        for (const Word &w : wordsOf(path)) {
+            QVERIFY2(insideTextArea(w), qPrintable(describe(w)));
+            double &edge = rightEdges[qRound(w.yMin)];
+            edge = std::max(edge, w.xMax);
+        }
+        QVERIFY(rightEdges.size() >= 3);
+        QCOMPARE(qRound(rightEdges.first()), 540);
+        for (auto it = std::next(rightEdges.cbegin()); it != rightEdges.cend(); ++it)
+            QCOMPARE(qRound(it.value()), 522);
     }
 
     void pdfTextAndLinks()
