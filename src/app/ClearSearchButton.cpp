@@ -1,5 +1,7 @@
 #include "app/ClearSearchButton.h"
 
+#include <QPainter>
+
 ClearSearchButton::ClearSearchButton(int symbolSize, QWidget *parent) : QToolButton(parent)
 {
     setAccessibleName(QStringLiteral("Clear search"));
@@ -7,6 +9,14 @@ ClearSearchButton::ClearSearchButton(int symbolSize, QWidget *parent) : QToolBut
     setCursor(Qt::ArrowCursor);
     setIconSize(QSize(symbolSize, symbolSize));
     setFixedSize(symbolSize, symbolSize);
-    setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; margin: 0; background: transparent; }"));
     setVisible(false);
+}
+
+void ClearSearchButton::paintEvent(QPaintEvent *)
+{
+    // The symbol alone: no frame, bevel or hover fill. Drawn here rather
+    // than through a style sheet, which would hold the button's colours to
+    // the scheme it was made in.
+    QPainter p(this);
+    icon().paint(&p, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }

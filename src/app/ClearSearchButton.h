@@ -12,4 +12,7 @@ class ClearSearchButton : public QToolButton
     Q_OBJECT
 public:
     ClearSearchButton(int symbolSize, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };

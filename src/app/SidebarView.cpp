@@ -21,6 +21,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
+#include <QProxyStyle>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyleOptionToolButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -45,6 +47,37 @@ QColor accent(const QPalette &palette)
 {
     return palette.color(QPalette::Link);
 }
+
+// Lets what lies behind a widget show through where its style would fill
+// with the base colour. A palette role, not a style sheet: a widget with a
+// style sheet keeps the colours it had when the sheet was applied, and would
+// stay in the old scheme after a switch between light and dark.
+void seeThrough(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setBrush(QPalette::Base, Qt::transparent);
+    widget->setPalette(palette);
+}
+
+// The sort button opens its menu on a press, like any menu button, but its
+// face is the symbol alone, without the menu arrow in its corner.
+class ArrowlessMenuButtonStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        if (const auto *button = qstyleoption_cast<const QStyleOptionToolButton *>(option);
+            control == CC_ToolButton && button) {
+            QStyleOptionToolButton plain = *button;
+            plain.features &= ~QStyleOptionToolButton::HasMenu;
+            QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+            return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+};
 
 // The space above a row's card belongs to the row's cell: the list's top
 // padding above the first row, the spacing between rows above the others.
@@ -330,7 +363,7 @@ public:
             hover(indexAt(m_dragPos));
         });
         viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+        seeThrough(this);
         ThinScrollBarStyle::apply(this);
     }
 
@@ -559,7 +592,7 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setAccessibleName(QStringLiteral("Search notes"));
     m_search->setFrame(false);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    seeThrough(m_search);
     m_search->installEventFilter(this);
     searchRow->addWidget(m_search, 1);
     m_clear = new ClearSearchButton(14, searchBox);
@@ -573,7 +606,9 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     m_sortButton->setToolTip(QStringLiteral("Sort notes"));
     m_sortButton->setAccessibleName(QStringLiteral("Sort notes"));
     m_sortButton->setPopupMode(QToolButton::InstantPopup);
-    m_sortButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *sortStyle = new ArrowlessMenuButtonStyle;
+    sortStyle->setParent(m_sortButton);
+    m_sortButton->setStyle(sortStyle);
     m_sortMenu = new QMenu(m_sortButton);
     m_sortMenu->addSection(QStringLiteral("Sort By"));
     // Check marks are set from the stored text (none for an unknown one),

@@ -36,6 +36,16 @@ QColor tint(const QPalette &palette)
     return palette.color(QPalette::Link);
 }
 
+// Lets the card behind a widget show through where its style would fill
+// with the base colour. A palette role, not a style sheet: a widget with a
+// style sheet keeps the colours it had when the sheet was applied.
+void seeThrough(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setBrush(QPalette::Base, Qt::transparent);
+    widget->setPalette(palette);
+}
+
 // A rounded card in the quaternary fill (the text colour, faint).
 class Card : public QWidget
 {
@@ -186,7 +196,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     m_search->setPlaceholderText(QStringLiteral("Search typefaces"));
     m_search->setFrame(false);
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    seeThrough(m_search);
     searchRow->addWidget(m_search, 1);
     m_clear = new ClearSearchButton(12, searchCard);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
@@ -212,7 +222,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    seeThrough(m_list);
     ThinScrollBarStyle::apply(m_list);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.data(KindRole).toInt() == RowKind)

@@ -11,6 +11,10 @@
 #include "platform/Notifications.h"
 #include "platform/RecordingDesktop.h"
 #include "platform/ScriptedDialogs.h"
+#include "app/VellomarApp.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "support/Pixels.h"
 
 #include <QAction>
 #include <QDrag>
@@ -21,6 +25,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyleOptionSlider>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -100,6 +106,60 @@ struct Fixture {
         return list;
     }
 };
+
+// What a sidebar's header and list bar look like where the eye meets them:
+// the typed search text against its field, the sort button's pressed face
+// and the list's scroll thumb, each grabbed as drawn.
+struct HeaderLook {
+    int searchInk = 0;
+    QRgb searchGround = 0;
+    QRgb pressedSortFace = 0;
+    QRgb thumb = 0;
+    QRgb thumbGround = 0;
+};
+
+HeaderLook lookOf(SidebarView &sidebar)
+{
+    HeaderLook look;
+    sidebar.setSearch(QStringLiteral("Wm"));
+    QLineEdit *field = sidebar.searchField();
+    const QImage header = sidebar.grab().toImage();
+    const QRect fieldArea(field->mapTo(&sidebar, QPoint(0, 0)), field->size());
+    // The text alone, short of the caret at its end: the caret blinks.
+    QRect textArea = fieldArea;
+    textArea.setWidth(field->fontMetrics().horizontalAdvance(field->text()));
+    look.searchInk = Pixels::inkContrast(header, textArea);
+    look.searchGround = Pixels::background(header, fieldArea);
+
+    QToolButton *sort = sidebar.sortButton();
+    sort->setDown(true);
+    const QImage pressed = sort->grab().toImage();
+    sort->setDown(false);
+    look.pressedSortFace = pressed.pixel(2, pressed.height() / 2);
+
+    QScrollBar *bar = sidebar.list()->verticalScrollBar();
+    bar->setRange(0, 1000);
+    bar->setPageStep(100);
+    bar->setValue(0);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = Qt::Vertical;
+    option.minimum = 0;
+    option.maximum = 1000;
+    option.pageStep = 100;
+    option.rect = QRect(0, 0, bar->sizeHint().width(), 300);
+    QImage image(option.rect.size(), QImage::Format_RGB32);
+    image.fill(sidebar.palette().color(QPalette::Window));
+    {
+        QPainter p(&image);
+        bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, bar);
+    }
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    look.thumb = image.pixel(thumb.center());
+    look.thumbGround = image.pixel(thumb.center().x(), 299);
+    return look;
+}
 } // namespace
 
 class TestSidebarView : public QObject
@@ -589,6 +649,53 @@ private slots:
         desktop.trashAnswer = TrashResult{};
         menu->actions().at(3)->trigger();
         QCOMPARE(f.order(), QStringList({"Alpha", "Gamma"}));
+    }
+
+    // A scheme chosen while the sidebar stands (the pill, Settings, "Auto")
+    // reaches its search field, its sort button and its scroll bar exactly
+    // as if the sidebar had been built in that scheme.
+    void liveSchemeSwitchLooksLikeAFreshStart_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("light to dark") << "light" << "dark";
+        QTest::newRow("dark to light") << "dark" << "light";
+        QTest::newRow("dark to auto") << "dark" << "system";
+        QTest::newRow("auto to dark") << "system" << "dark";
+    }
+
+    void liveSchemeSwitchLooksLikeAFreshStart()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        // "Auto" takes the desktop's palette, here the style's own: a third
+        // scheme, unlike either of ours.
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        Settings::shared().setString(SettingsKeys::appearanceMode, from);
+        VellomarApp app;
+        Fixture switched;
+        switched.sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(switched.sidebar.get()));
+        const HeaderLook before = lookOf(*switched.sidebar);
+
+        Settings::shared().setString(SettingsKeys::appearanceMode, to);
+        QCoreApplication::processEvents();
+        Fixture fresh;
+        fresh.sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fresh.sidebar.get()));
+        const HeaderLook expected = lookOf(*fresh.sidebar);
+        const HeaderLook after = lookOf(*switched.sidebar);
+        Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("light"));
+
+        auto hex = [](QRgb c) { return QColor(c).name(); };
+        QVERIFY(hex(before.searchGround) != hex(expected.searchGround)); // the scheme did change
+        QVERIFY2(expected.searchInk >= 100, qPrintable(QString::number(expected.searchInk)));
+        QCOMPARE(hex(after.searchGround), hex(expected.searchGround));
+        QVERIFY2(std::abs(after.searchInk - expected.searchInk) <= 8,
+                 qPrintable(QStringLiteral("%1 against %2").arg(after.searchInk).arg(expected.searchInk)));
+        QCOMPARE(hex(after.pressedSortFace), hex(expected.pressedSortFace));
+        QCOMPARE(hex(after.thumb), hex(expected.thumb));
+        QVERIFY2(std::abs(Pixels::luma(expected.thumb) - Pixels::luma(expected.thumbGround)) >= 40, "thumb shows");
     }
 
     void editsRepaintWithoutRebuildingTheList()
