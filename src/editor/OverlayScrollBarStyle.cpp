@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScrollBar>
-#include <QStyleFactory>
+#include <QStyleOptionSlider>
 
 OverlayScrollBarStyle::OverlayScrollBarStyle()
     : QProxyStyle(nullptr)
@@ -26,4 +26,24 @@ int OverlayScrollBarStyle::styleHint(StyleHint hint, const QStyleOption *option,
     if (hint == SH_ScrollBar_Transient)
         return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void OverlayScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                               QPainter *painter, const QWidget *widget) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (control != CC_ScrollBar || !bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    // The base style shades the thumb dark on a light ground and light on a
+    // dark one, judging the ground by the scrolled view's base colour. The
+    // text view's base is transparent (it reads as black), which gave a
+    // light thumb on the light page. The bar is seen against the window's
+    // colour: the judgement is made on that. Without a widget the base
+    // style takes the ground from the option's palette; the fading still
+    // follows the bar through the option's style object.
+    QStyleOptionSlider seen = *bar;
+    seen.palette.setColor(QPalette::Base, bar->palette.color(QPalette::Window));
+    QProxyStyle::drawComplexControl(control, &seen, painter, nullptr);
 }

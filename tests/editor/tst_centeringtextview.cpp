@@ -4,9 +4,11 @@
 
 #include "editor/FindBar.h"
 #include "platform/RecordingDesktop.h"
+#include "support/Pixels.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 class tst_centeringtextview : public QObject
 {
@@ -30,6 +32,8 @@ private slots:
     void caretStaysClearAfterResize_data();
     void caretStaysClearAfterResize();
     void scrollBarOverlaysTheText();
+    void scrollThumbStandsOutInBothSchemes_data();
+    void scrollThumbStandsOutInBothSchemes();
     void caretIsDrawnInTheAccentColour();
 
 private:
@@ -407,6 +411,56 @@ void tst_centeringtextview::scrollBarOverlaysTheText()
     // Keeping the caret in view scrolls too, and shows the bar.
     full.key(Qt::Key_End, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(barInk() > 20, 5000);
+}
+
+void tst_centeringtextview::scrollThumbStandsOutInBothSchemes_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("light") << QColor(0xF6, 0xF5, 0xF3) << QColor(0x1D, 0x1D, 0x1F);
+    QTest::newRow("dark") << QColor(0x1F, 0x1F, 0x21) << QColor(0xE8, 0xE8, 0xEA);
+}
+
+// While the note scrolls, the thumb reads against the page in the light
+// scheme as in the dark one.
+void tst_centeringtextview::scrollThumbStandsOutInBothSchemes()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, text);
+    EditorHarness h(longNote());
+    QPalette p = h.window.palette();
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Text, text);
+    h.window.setPalette(p);
+    QScrollBar *bar = h.view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    auto thumbContrast = [&] {
+        const QImage image = h.grab().convertToFormat(QImage::Format_RGB32);
+        const int dpr = int(image.devicePixelRatio());
+        const QRect strip(bar->mapTo(h.view, QPoint(0, 0)) * dpr, bar->size() * dpr);
+        return Pixels::inkContrast(image, strip);
+    };
+    QWheelEvent wheel(QPointF(200, 200), h.view->viewport()->mapToGlobal(QPointF(200, 200)), QPoint(),
+                      QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(h.view->viewport(), &wheel);
+    QVERIFY(bar->value() > 0);
+    // Sampled while the bar shows (it fades out once scrolling stops).
+    int strongest = 0;
+    QTest::qWaitFor([&] {
+        strongest = std::max(strongest, thumbContrast());
+        return strongest >= 45;
+    }, 3000);
+    QVERIFY2(strongest >= 45, qPrintable(QString::number(strongest)));
+    // Still a bar without arrow buttons.
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    for (const auto arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+        QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty());
 }
 
 QTEST_MAIN(tst_centeringtextview)
