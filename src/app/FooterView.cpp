@@ -34,6 +34,12 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(1, 1, 1, 1);
+        // As large as the panel's layout asks, its wrapped sample sentence
+        // at full height included, whenever its content changes (another
+        // face wraps the sentence onto more lines or fewer). A popup sized
+        // by the platform's default would be held to two thirds of the
+        // screen and squeeze the panel.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
         m_picker = new TypefacePicker(this);
         layout->addWidget(m_picker);
         connect(m_picker, &TypefacePicker::dismissRequested, this, &QWidget::close);
@@ -46,10 +52,20 @@ public:
     void placeAbove(const QRect &button)
     {
         m_button = button;
+        fitToScreen();
+        layout()->activate();
         place();
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        // Before the layout fixes the popup's size from the panel's.
+        if (event->type() == QEvent::LayoutRequest)
+            fitToScreen();
+        return QWidget::event(event);
+    }
+
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
@@ -69,10 +85,26 @@ protected:
     }
 
 private:
+    const QScreen *screenOfButton() const
+    {
+        const QScreen *at = m_button.isValid() ? QGuiApplication::screenAt(m_button.center()) : nullptr;
+        return at ? at : screen();
+    }
+
+    // A screen too short for the whole panel takes the difference from its
+    // list.
+    void fitToScreen()
+    {
+        if (const QScreen *screen = screenOfButton()) {
+            const QMargins margins = layout()->contentsMargins();
+            m_picker->limitHeight(screen->availableGeometry().height() - margins.top() - margins.bottom());
+        }
+    }
+
     void place()
     {
         QRect frame(QPoint(m_button.right() + 1 - width(), m_button.top() - height() - 6), size());
-        if (const QScreen *screen = QGuiApplication::screenAt(m_button.center())) {
+        if (const QScreen *screen = screenOfButton()) {
             const QRect area = screen->availableGeometry();
             frame.moveRight(std::min(frame.right(), area.right()));
             frame.moveLeft(std::max(frame.left(), area.left()));

@@ -9,6 +9,7 @@
 #include "platform/SettingsKeys.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,8 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 const QString TypefacePicker::sampleSentence =
     QStringLiteral("She wrote the way light comes through glass — slowly, then all at once.");
@@ -231,6 +234,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     // The list and the no-match text share one area of the list's fixed
     // height, so the panel keeps its size whatever the search finds.
     auto *listArea = new QWidget(this);
+    m_listArea = listArea;
     listArea->setFixedHeight(listHeight);
     auto *listColumn = new QVBoxLayout(listArea);
     listColumn->setContentsMargins(0, 0, 0, 0);
@@ -328,6 +332,16 @@ void TypefacePicker::setSearch(const QString &text)
 void TypefacePicker::choose(const QString &fontName)
 {
     Settings::shared().setString(SettingsKeys::fontName, fontName);
+}
+
+void TypefacePicker::limitHeight(int height)
+{
+    const int rest = layout()->totalHeightForWidth(panelWidth) - m_listArea->minimumHeight();
+    const int list = std::clamp(height - rest, int(listMinimumHeight), int(listHeight));
+    if (list == m_listArea->minimumHeight())
+        return;
+    m_listArea->setFixedHeight(list);
+    m_list->setFixedHeight(list);
 }
 
 void TypefacePicker::rebuildList()

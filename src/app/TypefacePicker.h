@@ -23,6 +23,9 @@ public:
     static constexpr int panelWidth = 420;
     static constexpr int listHeight = 300;
     static constexpr int rowHeight = 42;
+    // The shortest the list becomes on a screen too short for the panel:
+    // three rows.
+    static constexpr int listMinimumHeight = 3 * (rowHeight + 2);
     static const QString sampleSentence;
 
     // Roles of the list's model.
@@ -40,6 +43,11 @@ public:
     void setSearch(const QString &text);
     // Stores fontName under "fontName", as a row click does.
     void choose(const QString &fontName);
+
+    // Keeps the whole panel within `height` by shortening the list (it
+    // scrolls), never below listMinimumHeight; with room enough the list is
+    // listHeight tall.
+    void limitHeight(int height);
 
     QLabel *previewSample() const { return m_sample; }
     QLabel *previewCaption() const { return m_caption; }
@@ -69,6 +77,7 @@ private:
     QLineEdit *m_search = nullptr;
     QToolButton *m_clear = nullptr;
     QListView *m_list = nullptr;
+    QWidget *m_listArea = nullptr;
     QStandardItemModel *m_model = nullptr;
     QLabel *m_noMatch = nullptr;
     QWidget *m_noMatchHolder = nullptr;

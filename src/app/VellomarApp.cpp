@@ -245,6 +245,11 @@ void VellomarApp::openWindow(const QString &identifier)
             settings->setWindowTitle(QStringLiteral("Settings"));
             auto *layout = new QVBoxLayout(settings);
             layout->setContentsMargins(0, 0, 0, 0);
+            // Exactly as large as its form, wrapped captions at their full
+            // height included, at any screen scale: a window sized by the
+            // platform's default would be held to two thirds of a small
+            // screen and cut the form's texts.
+            layout->setSizeConstraint(QLayout::SetFixedSize);
             layout->addWidget(makeSettingsContent());
             m_settingsWindow = settings;
         }

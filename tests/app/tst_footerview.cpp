@@ -3,11 +3,13 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "suggestions/SuggestionHint.h"
+#include "support/Layout.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QLayout>
 #include <QListView>
 #include <QScreen>
 #include <QTest>
@@ -152,6 +154,38 @@ private slots:
             QCOMPARE(popup->geometry(), opened);
         }
         QVERIFY(footer.picker()->list()->isVisibleTo(popup));
+    }
+
+    // The picker as the footer opens it, at whatever scale the screen has
+    // (also run with QT_SCALE_FACTOR 1.5 and 2): as tall as its panel needs,
+    // the wrapped sample sentence included, and inside the screen. A
+    // screen too short for the whole panel takes the difference from the
+    // list, which scrolls.
+    void pickerIsWholeAtTheScreenScale()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        FooterView footer;
+        footer.resize(700, 40);
+        footer.move(area.left() + 20, area.bottom() - 60);
+        footer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&footer));
+        footer.typefaceButton()->click();
+        QWidget *popup = footer.picker()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        // Each face sets the sample sentence in other widths: it may wrap
+        // onto more lines or fewer.
+        for (const QString &face : {QStringLiteral("New York"), QStringLiteral("SF Mono"), QStringLiteral("SF Pro")}) {
+            Settings::shared().setString(SettingsKeys::fontName, face);
+            QStringList faults;
+            QTRY_VERIFY2((faults = Layout::faults(popup)).isEmpty(),
+                         qPrintable(face + ":\n" + faults.join(QLatin1Char('\n'))));
+            for (QWidget *w : Layout::parts(popup)) qDebug() << "PART" << Layout::describe(popup, w) << w->parentWidget()->geometry();
+            qDebug() << "DBG" << face << popup->size() << popup->layout()->totalHeightForWidth(popup->width()) << area << footer.picker()->previewSample()->height();
+            QVERIFY2(area.contains(popup->geometry()), qPrintable(face));
+            // This screen has room for the whole panel.
+            QCOMPARE(popup->height(), popup->layout()->totalHeightForWidth(popup->width()));
+            QCOMPARE(footer.picker()->list()->height(), TypefacePicker::listHeight);
+        }
     }
 };
 

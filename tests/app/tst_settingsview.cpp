@@ -5,6 +5,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "support/Layout.h"
 #include "support/Pixels.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QSet>
@@ -393,6 +395,32 @@ private slots:
             SettingsView view;
             QCOMPARE(view.intelligenceLabel()->text(), QStringLiteral("Suggestions need a Mac with Apple silicon."));
         }
+    }
+
+    // The window as the application opens it, at whatever scale the screen
+    // has (also run with QT_SCALE_FACTOR 1.5 and 2): tall enough for every
+    // row, the two-line caption included, and no shorter when asked to be.
+    void wholeAtTheScreenScale()
+    {
+        VellomarApp app;
+        app.openWindow(QStringLiteral("settings"));
+        QWidget *window = app.settingsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QStringList faults = Layout::faults(window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(window->height(), window->layout()->totalHeightForWidth(window->width()));
+        const QSize opened = window->size();
+        window->resize(opened.width(), opened.height() / 2);
+        QApplication::processEvents();
+        QCOMPARE(window->size(), opened);
+        QVERIFY(Layout::faults(window).isEmpty());
+        // A text that appears later makes the window taller, not the form
+        // tighter.
+        Settings::shared().setBoolean(SettingsKeys::notesFolderDocumentsRefused, true);
+        QTRY_VERIFY(window->height() > opened.height());
+        QCOMPARE(window->height(), window->layout()->totalHeightForWidth(window->width()));
+        const QStringList later = Layout::faults(window);
+        QVERIFY2(later.isEmpty(), qPrintable(later.join(QLatin1Char('\n'))));
     }
 
     // The folder buttons leave room around their texts, however long.

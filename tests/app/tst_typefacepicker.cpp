@@ -1,6 +1,7 @@
 #include "app/TypefacePicker.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "support/Layout.h"
 
 #include <QAbstractItemModel>
 #include <QFontInfo>
@@ -10,6 +11,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QLayout>
 #include <QTest>
 #include <QToolButton>
 
@@ -195,6 +197,37 @@ private slots:
             QCOMPARE(picker.list()->height(), TypefacePicker::listHeight);
             QCOMPARE(picker.list()->mapTo(&picker, QPoint(0, 0)).y(), listTop);
         }
+    }
+
+    // A screen too short for the whole panel: the list gives up the
+    // difference, down to three rows, and nothing else is squeezed.
+    void listGivesWayOnAShortScreen_data()
+    {
+        QTest::addColumn<int>("shortBy");
+        QTest::addColumn<int>("list");
+        QTest::newRow("room enough") << -50 << int(TypefacePicker::listHeight);
+        QTest::newRow("exactly") << 0 << int(TypefacePicker::listHeight);
+        QTest::newRow("short by 80") << 80 << TypefacePicker::listHeight - 80;
+        QTest::newRow("far too short") << 1000 << int(TypefacePicker::listMinimumHeight);
+    }
+
+    void listGivesWayOnAShortScreen()
+    {
+        QFETCH(int, shortBy);
+        QFETCH(int, list);
+        TypefacePicker picker;
+        const int natural = picker.layout()->totalHeightForWidth(TypefacePicker::panelWidth);
+        picker.limitHeight(natural - shortBy);
+        picker.resize(TypefacePicker::panelWidth, picker.layout()->totalHeightForWidth(TypefacePicker::panelWidth));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QCOMPARE(picker.list()->height(), list);
+        QCOMPARE(picker.height(), natural - (TypefacePicker::listHeight - list));
+        const QStringList faults = Layout::faults(&picker);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // Room again: the list is whole again.
+        picker.limitHeight(natural);
+        QCOMPARE(picker.list()->minimumHeight(), int(TypefacePicker::listHeight));
     }
 
     void rowClickStoresTheNameAndKeepsTheSearch()
