@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 FindBar::FindBar(CenteringTextView *view, QWidget *parent)
     : QWidget(parent)
     , m_view(view)
@@ -29,6 +31,15 @@ FindBar::FindBar(CenteringTextView *view, QWidget *parent)
     m_case = new QCheckBox(tr("Match case"), this);
     m_status = new QLabel(this);
     auto *done = new QPushButton(tr("Done"), this);
+    // Room for a word or two however narrow the bar, and a place of its
+    // own for the status, as wide as its widest text, so that a status
+    // appearing or going moves nothing.
+    m_find->setMinimumWidth(m_find->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 16);
+    int statusWidth = 0;
+    for (const QString &status : {tr("Not found"), tr("%n replaced", nullptr, 9999)})
+        statusWidth = std::max(statusWidth, m_status->fontMetrics().horizontalAdvance(status));
+    m_status->setMinimumWidth(statusWidth);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     findRow->addWidget(m_find, 1);
     findRow->addWidget(previous);
     findRow->addWidget(next);

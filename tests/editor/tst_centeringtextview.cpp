@@ -7,6 +7,8 @@
 #include "support/Pixels.h"
 
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 
@@ -32,6 +34,7 @@ private slots:
     void caretStaysClearAfterResize_data();
     void caretStaysClearAfterResize();
     void scrollBarOverlaysTheText();
+    void findBarKeepsItsPlaces();
     void scrollThumbStandsOutInBothSchemes_data();
     void scrollThumbStandsOutInBothSchemes();
     void caretIsDrawnInTheAccentColour();
@@ -411,6 +414,48 @@ void tst_centeringtextview::scrollBarOverlaysTheText()
     // Keeping the caret in view scrolls too, and shows the bar.
     full.key(Qt::Key_End, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(barInk() > 20, 5000);
+}
+
+// In a narrow bar the field keeps room for a word or two and every control
+// stays whole; a status appearing ("4 replaced") moves nothing.
+void tst_centeringtextview::findBarKeepsItsPlaces()
+{
+    EditorHarness h(u"alpha alpha\nalpha alpha"_qs);
+    FindBar bar(h.view, &h.window);
+    h.view->setFindBar(&bar);
+    h.view->performFindPanelAction(CenteringTextView::ShowReplaceInterface);
+    bar.resize(bar.minimumSizeHint().width(), bar.sizeHint().height());
+    QApplication::processEvents();
+    auto *field = bar.findChild<QLineEdit *>();
+    QVERIFY(field);
+    QVERIFY2(field->width() >= field->fontMetrics().horizontalAdvance(u"alpha beta"_qs),
+             qPrintable(QString::number(field->width())));
+    auto places = [&] {
+        QList<QRect> list;
+        for (QWidget *w : bar.findChildren<QWidget *>())
+            if (w->isVisible() && !qobject_cast<QLabel *>(w))
+                list << QRect(w->mapTo(&bar, QPoint(0, 0)), w->size());
+        return list;
+    };
+    for (QWidget *w : bar.findChildren<QWidget *>())
+        if (w->isVisible() && (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)))
+            QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(w->metaObject()->className()));
+    bar.setSearchString(u"alpha"_qs);
+    bar.setReplaceString(u"omega"_qs);
+    QApplication::processEvents();
+    const QList<QRect> before = places();
+    QCOMPARE(bar.replaceAll(), 4);
+    QApplication::processEvents();
+    QCOMPARE(places(), before);
+    QLabel *status = nullptr;
+    for (QLabel *label : bar.findChildren<QLabel *>())
+        if (label->text() == u"4 replaced"_qs)
+            status = label;
+    QVERIFY(status);
+    QVERIFY(status->width() >= status->fontMetrics().horizontalAdvance(status->text()));
+    QVERIFY(!bar.findNext()); // "Not found"
+    QApplication::processEvents();
+    QCOMPARE(places(), before);
 }
 
 void tst_centeringtextview::scrollThumbStandsOutInBothSchemes_data()
