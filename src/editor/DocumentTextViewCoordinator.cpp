@@ -54,6 +54,61 @@ private:
     std::function<void()> m_fn;
 };
 
+// Whether a line starts at offset i of s (0 < i <= size): after "\n",
+// "\r", "\r\n" or U+2029, never between the "\r" and "\n" of one break.
+bool lineStartsAt(const QString &s, int i)
+{
+    const QChar before = s.at(i - 1);
+    if (before == u'\n' || before == QChar(0x2029))
+        return true;
+    return before == u'\r' && (i == s.size() || s.at(i) != u'\n');
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x2029);
+}
+
+// The offset in `to`'s part [toStart, toEnd] at the line and column that
+// offset `at` has in `from`'s part [fromStart, fromEnd], both counted from
+// the part's start. A line the part no longer has gives the part's end; a
+// column past its line's end gives the line's end.
+int moveByLineAndColumn(const QString &from, int fromStart, int fromEnd, int at, const QString &to, int toStart,
+                        int toEnd)
+{
+    at = std::clamp(at, fromStart, fromEnd);
+    int line = 0;
+    int lineStart = fromStart;
+    for (int i = fromStart + 1; i <= at; ++i) {
+        if (lineStartsAt(from, i)) {
+            ++line;
+            lineStart = i;
+        }
+    }
+    const int column = at - lineStart;
+
+    int place = toEnd;
+    int start = toStart;
+    for (int i = toStart + 1; line > 0 && i <= toEnd; ++i) {
+        if (lineStartsAt(to, i)) {
+            --line;
+            start = i;
+        }
+    }
+    if (line == 0) {
+        int end = start;
+        while (end < toEnd && !isLineBreak(to.at(end)))
+            ++end;
+        place = std::min(start + column, end);
+    }
+    // Never between the halves of a character or of a "\r\n".
+    if (place > 0 && place < to.size()
+        && ((to.at(place - 1) == u'\r' && to.at(place) == u'\n')
+            || (to.at(place - 1).isHighSurrogate() && to.at(place).isLowSurrogate())))
+        --place;
+    return place;
+}
+
 } // namespace
 
 // The pending suggestion request: a delay, then the engine's answer.
@@ -182,7 +237,7 @@ void DocumentTextViewCoordinator::setString(const QString &text, bool resetSelec
     m_isApplying = false;
 }
 
-void DocumentTextViewCoordinator::replaceKeepingPlace(const QString &text)
+void DocumentTextViewCoordinator::replaceKeepingPlace(const QString &text, Placement placement)
 {
     m_parent.text = text;
     if (!m_textView)
@@ -202,11 +257,16 @@ void DocumentTextViewCoordinator::replaceKeepingPlace(const QString &text)
            && old.at(oldLen - 1 - suffix) == text.at(newLen - 1 - suffix))
         ++suffix;
     const auto map = [&](int raw) {
-        if (raw <= prefix)
+        if (placement == Placement::LineAndColumn)
+            return moveByLineAndColumn(old, 0, oldLen, raw, text, 0, newLen);
+        if (raw < prefix)
             return raw;
-        if (raw >= oldLen - suffix)
+        if (raw > oldLen - suffix)
             return raw + (newLen - oldLen);
-        return std::min(raw, newLen - suffix); // inside the changed part
+        // Inside the changed part or at its edge: a character offset would
+        // land wherever the new text happens to have one, often in another
+        // line; the line and column within the part say where the caret was.
+        return moveByLineAndColumn(old, prefix, oldLen - suffix, raw, text, prefix, newLen - suffix);
     };
 
     QTextDocument *doc = m_textView->document();

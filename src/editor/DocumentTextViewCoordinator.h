@@ -62,10 +62,20 @@ public:
 
     // Plumbing.
     void setString(const QString &text, bool resetSelection);
+    // How the caret and the selection find their place in a new version of
+    // the text.
+    enum class Placement {
+        // Before the part that changed: they stay; after it: they move by
+        // the difference in length; inside it or at its edge: they keep
+        // their line and column within the part, clamped to its new text.
+        ThroughChange,
+        // They keep their line and column in the whole text, clamped to it
+        // (the text is another program's, not a change of the one shown).
+        LineAndColumn,
+    };
     // Replaces the text with another version of the same note (changed
-    // elsewhere): the caret, the selection and the scroll position keep
-    // their place in the text, mapped through the part that changed.
-    void replaceKeepingPlace(const QString &text);
+    // elsewhere); the scroll position stays.
+    void replaceKeepingPlace(const QString &text, Placement placement = Placement::ThroughChange);
     void installRequestObserver();
     QString textWithoutGhost() const;
     bool continueList();

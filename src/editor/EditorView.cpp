@@ -130,9 +130,13 @@ void EditorView::currentNoteChanged()
         m_currentID = id;
         setContent(current ? current->content.toString() : QString());
     } else if (current && current->content.toString() != m_content) {
-        // The same note, changed elsewhere: the caret keeps its place.
+        // The same note, changed elsewhere: the caret keeps its place. Text
+        // that replaced edits of the user's (kept in a conflict copy) is no
+        // change of the text shown: there the caret keeps its line and column.
         m_content = current->content.toString();
-        m_coordinator->replaceKeepingPlace(m_content);
+        m_coordinator->replaceKeepingPlace(m_content, m_notes.currentNoteTookOutsideText()
+                                                          ? DocumentTextViewCoordinator::Placement::LineAndColumn
+                                                          : DocumentTextViewCoordinator::Placement::ThroughChange);
     }
     refresh();
 }

@@ -1435,8 +1435,10 @@ void NotesManager::keepAsConflictCopy(QUuid id, const std::optional<Note> &diskN
     m_dirtyIDs.insert(copy.id);
     announceChange();
     writeIndex();
-    if (m_currentNote && m_currentNote->id == id)
+    if (m_currentNote && m_currentNote->id == id) {
+        const QScopedValueRollback tookOutsideText(m_tookOutsideText, diskNote.has_value());
         setCurrentNote(m_notes.at(i + 1));
+    }
 
     if (save(copy))
         m_dirtyIDs.remove(copy.id);

@@ -52,6 +52,10 @@ public:
     const std::optional<QUuid> &noteEditedInPlace() const { return m_editedInPlace; }
     // The note open in the editor (a copy of the note with its id in notes()).
     const std::optional<Note> &currentNote() const { return m_currentNote; }
+    // While currentNoteChanged() is announced because the current note
+    // took another program's text in place of edits not yet written (they
+    // went to a conflict copy), true.
+    bool currentNoteTookOutsideText() const { return m_tookOutsideText; }
     // Notes opened in this window, in opening order, without repeats.
     const QList<QUuid> &openNoteIDs() const { return m_openNoteIDs; }
     // For each id of openNoteIDs() in order, its note; ids without one are skipped.
@@ -224,6 +228,7 @@ private:
     QSet<QUuid> m_dirtyIDs;
     QHash<QUuid, NoteContent> m_lastKnownOnDisk;
     std::optional<QUuid> m_editedInPlace;
+    bool m_tookOutsideText = false;
     FolderWatcher *m_folderWatcher = nullptr;
     // Device of the notes folder when the watcher started: a folder whose
     // path now leads to another device (an unmounted drive leaves its empty

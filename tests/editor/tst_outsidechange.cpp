@@ -55,6 +55,8 @@ class TestOutsideChange : public QObject
 private slots:
     void selectionKeepsItsPlaceInTheText_data();
     void selectionKeepsItsPlaceInTheText();
+    void caretKeepsLineAndColumnAfterAClash_data();
+    void caretKeepsLineAndColumnAfterAClash();
     void scrollPositionStays();
     void switchingNotesStillStartsAtTheTop();
 };
@@ -82,6 +84,26 @@ void TestOutsideChange::selectionKeepsItsPlaceInTheText_data()
                                                    << 8 << 8 << 7 << 7; // "keep th|at"
     QTest::newRow("selection around the change")
         << QByteArray("# Title\nbody text\nend") << QByteArray("# Title\nbody words\nend") << 8 << 21 << 8 << 22;
+    // The caret right after text that went, with a change further on (a
+    // checkout that also restores the last line break): it stays at the end
+    // of its line, not three characters on in the next one.
+    QTest::newRow("text before the caret went, more changed after it")
+        << QByteArray("line ONE\nline TWOAAA\nline THREE") << QByteArray("line ONE\nline TWO\nline THREE\n") << 20
+        << 20 << 17 << 17;
+    QTest::newRow("caret at the start edge of the change")
+        << QByteArray("alpha beta gamma") << QByteArray("alpha BETTER gamma") << 6 << 6 << 6 << 6;
+    QTest::newRow("caret at the end edge: same column in the new part")
+        << QByteArray("alpha beta gamma") << QByteArray("alpha BETTER gamma") << 10 << 10 << 10 << 10;
+    QTest::newRow("caret inside a line of the change that got shorter")
+        << QByteArray("one\ntwo X\nthree") << QByteArray("one\nTWO\nfour lines\nthree") << 8 << 8 << 7 << 7;
+    QTest::newRow("caret on a later line of the change")
+        << QByteArray("a\nXX\nYYY\nb") << QByteArray("a\nX\nZZZZ\nb") << 7 << 7 << 6 << 6;
+    QTest::newRow("caret on a line the change no longer has")
+        << QByteArray("top\nx\ny\nz end") << QByteArray("top\nq end") << 8 << 8 << 5 << 5;
+    QTest::newRow("CRLF: caret right after text that went")
+        << QByteArray("one\r\ntwoAAA\r\nthree") << QByteArray("one\r\ntwo\r\nthree\r\n") << 10 << 10 << 7 << 7;
+    QTest::newRow("selection from before the change into it")
+        << QByteArray("intro\nkeep X here\nend") << QByteArray("intro\nKEEP\nend!") << 2 << 12 << 2 << 10;
 }
 
 void TestOutsideChange::selectionKeepsItsPlaceInTheText()
@@ -104,6 +126,56 @@ void TestOutsideChange::selectionKeepsItsPlaceInTheText()
     QString expected = QString::fromUtf8(after);
     expected.insert(o.editor->coordinator()->mirror().rawPosition(*o.editor->textView()->document(), newPosition),
                     u'Z');
+    QCOMPARE(o.notes->currentNote()->content.toString(), expected);
+}
+
+void TestOutsideChange::caretKeepsLineAndColumnAfterAClash_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("caret"); // where the user types, unsaved
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("theirs"); // what another program writes meanwhile
+    QTest::addColumn<int>("newCaret");
+
+    const QByteArray lines("line 1\nline 2\nline 3\nline 4\nline 5");
+    // Line 3 (index 3) column 16 has only 6 characters now: its end.
+    QTest::newRow("lines around the caret changed") << lines << 27 << u" w001 w002"_qs
+                                                    << QByteArray("line 1\nline 2\nline 3 changed by other program\n"
+                                                                  "line 4\nline 5 changed too")
+                                                    << 52;
+    QTest::newRow("line and column kept where both exist")
+        << lines << 6 << u" w001"_qs << QByteArray("LINE 1 and more\nline 2\nline 3\nline 4\nline 5!") << 11;
+    QTest::newRow("their text has fewer lines: its end")
+        << lines << 34 << u"w"_qs << QByteArray("only one line") << 13;
+}
+
+void TestOutsideChange::caretKeepsLineAndColumnAfterAClash()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, caret);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, theirs);
+    QFETCH(int, newCaret);
+    Open o(before);
+    o.select(caret, caret);
+    QTest::keyClicks(o.editor->textView(), typed);
+    QString mine = QString::fromUtf8(before);
+    mine.insert(caret, typed);
+    QCOMPARE(o.notes->currentNote()->content.toString(), mine);
+    QVERIFY(o.notes->dirtyIDs().contains(o.notes->currentNote()->id)); // not written yet
+
+    o.changeOutside(theirs); // a clash: the user's text goes to a conflict copy
+    bool kept = false;
+    for (const Note &n : o.notes->notes())
+        kept = kept || (n.filename.contains(u"conflict"_qs) && n.content.toString() == mine);
+    QVERIFY(kept);
+    QCOMPARE(o.cursor().anchor(), newCaret);
+    QCOMPARE(o.cursor().position(), newCaret);
+
+    // Typing goes on at the caret.
+    QTest::keyClicks(o.editor->textView(), u" w003"_qs);
+    QString expected = QString::fromUtf8(theirs);
+    expected.insert(newCaret, u" w003"_qs);
     QCOMPARE(o.notes->currentNote()->content.toString(), expected);
 }
 
