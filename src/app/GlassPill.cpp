@@ -24,8 +24,10 @@ GlassPill::GlassPill(NotesManager *notesManager, QWidget *parent)
     m_newNote->setToolTip(QStringLiteral("New note"));
     m_newNote->setAccessibleName(QStringLiteral("New note"));
     connect(m_newNote, &QAbstractButton::clicked, this, [this] {
-        if (m_notesManager)
+        if (m_notesManager) {
             m_notesManager->createNote();
+            emit noteCreated();
+        }
     });
     row->addWidget(m_newNote);
 

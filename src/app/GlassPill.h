@@ -22,6 +22,10 @@ public:
     PressScaleButton *newNoteButton() const { return m_newNote; }
     PressScaleButton *themeButton() const { return m_theme; }
 
+signals:
+    // "New note" made a note in the model.
+    void noteCreated();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

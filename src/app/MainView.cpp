@@ -119,13 +119,19 @@ void MainView::createModel()
     setEditor(makeEditor());
     setFooter(makeFooter());
     setStatusOverlay(makeStatusIndicator(), makeGlassPill());
+    // The window opens with the keys going to the text, whatever else it
+    // shows (the sidebar's search field comes first in the focus chain).
+    focusEditor();
     emit modelCreated(m_notesManager.get());
 }
 
 // The views of the places, each made once the window's model exists.
 QWidget *MainView::makeSidebar()
 {
-    return new SidebarView(m_notesManager.get());
+    auto *sidebar = new SidebarView(m_notesManager.get());
+    connect(sidebar, &SidebarView::noteOpened, this, &MainView::focusEditor);
+    connect(sidebar, &SidebarView::searchDismissed, this, &MainView::focusEditor);
+    return sidebar;
 }
 
 QWidget *MainView::makeEditor()
@@ -154,7 +160,9 @@ QWidget *MainView::makeStatusIndicator()
 
 QWidget *MainView::makeGlassPill()
 {
-    return new GlassPill(m_notesManager.get());
+    auto *pill = new GlassPill(m_notesManager.get());
+    connect(pill, &GlassPill::noteCreated, this, &MainView::focusEditor);
+    return pill;
 }
 
 void MainView::replaceIn(QVBoxLayout *layout, QPointer<QWidget> &slot, QWidget *widget, int index)
@@ -287,8 +295,16 @@ void MainView::toggleSidebar()
 
 void MainView::newNote()
 {
-    if (m_notesManager)
-        m_notesManager->createNote();
+    if (!m_notesManager)
+        return;
+    m_notesManager->createNote();
+    focusEditor();
+}
+
+void MainView::focusEditor()
+{
+    if (m_editor)
+        m_editor->setFocus(Qt::OtherFocusReason);
 }
 
 void MainView::exportCurrentNote()

@@ -67,6 +67,10 @@ public:
     void restoreColumnVisibility();
     void rememberColumnVisibility();
 
+    // Gives the keyboard focus to the editor: a note opened or made in
+    // this window is typed into at once.
+    void focusEditor();
+
     // Writes every pending edit now, as the application quits; the text of
     // a note that cannot be written goes to the recovery folder. Shows no
     // alert (closing the window asks the user instead).

@@ -402,8 +402,10 @@ protected:
         QListView::mouseReleaseEvent(event);
         if (event->button() == Qt::LeftButton && index.isValid() && index == m_pressed) {
             if (const Note *note = m_model->noteAt(index.row())) {
-                if (m_sidebar->notesManager())
+                if (m_sidebar->notesManager()) {
                     m_sidebar->notesManager()->select(*note);
+                    emit m_sidebar->noteOpened();
+                }
             }
         }
     }
@@ -947,7 +949,9 @@ bool SidebarView::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape) {
             m_search->clear();
-            m_search->clearFocus();
+            emit searchDismissed(); // the window gives the focus to the editor
+            if (m_search->hasFocus())
+                m_search->clearFocus();
             return true;
         }
     }

@@ -85,6 +85,12 @@ public:
     // The context menu of the row of a note (the caller owns it).
     QMenu *contextMenuFor(const Note &note);
 
+signals:
+    // A click on a row opened its note.
+    void noteOpened();
+    // Escape in the search field emptied it; the field gives up the focus.
+    void searchDismissed();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
