@@ -3,6 +3,7 @@
 #include "app/AIStatusIndicator.h"
 #include "app/FooterView.h"
 #include "app/GlassPill.h"
+#include "app/MessageBar.h"
 #include "app/SidebarView.h"
 #include "editor/EditorView.h"
 #include "editor/ExportService.h"
@@ -48,6 +49,9 @@ MainView::MainView(QWidget *parent) : QWidget(parent)
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_detailLayout->setSpacing(0);
     m_detailColumn->installEventFilter(this);
+    // Above the editor, hidden until a save fails.
+    m_saveFailureBar = new MessageBar(m_detailColumn);
+    m_detailLayout->addWidget(m_saveFailureBar);
 
     m_split->addWidget(m_sidebarColumn);
     m_split->addWidget(m_detailColumn);
@@ -119,6 +123,8 @@ void MainView::createModel()
     setEditor(makeEditor());
     setFooter(makeFooter());
     setStatusOverlay(makeStatusIndicator(), makeGlassPill());
+    connect(m_notesManager.get(), &NotesManager::saveFailuresChanged, this, &MainView::showSaveFailure);
+    showSaveFailure();
     // The window opens with the keys going to the text, whatever else it
     // shows (the sidebar's search field comes first in the focus chain).
     focusEditor();
@@ -180,9 +186,20 @@ void MainView::setSidebar(QWidget *sidebar)
     replaceIn(m_sidebarLayout, m_sidebar, sidebar, 0);
 }
 
+void MainView::showSaveFailure()
+{
+    // The latest failure of a note not saved since; none: the bar goes.
+    const auto &failures = m_notesManager->saveFailures();
+    if (failures.isEmpty()) {
+        m_saveFailureBar->hide();
+        return;
+    }
+    m_saveFailureBar->showMessage(failures.last().message, failures.last().informativeText);
+}
+
 void MainView::setEditor(QWidget *editor)
 {
-    replaceIn(m_detailLayout, m_editor, editor, 0);
+    replaceIn(m_detailLayout, m_editor, editor, 1); // below the bar
     if (editor)
         m_detailLayout->setStretchFactor(editor, 1);
     m_overlay->raise();
@@ -190,7 +207,7 @@ void MainView::setEditor(QWidget *editor)
 
 void MainView::setFooter(QWidget *footer)
 {
-    replaceIn(m_detailLayout, m_footer, footer, m_editor ? 1 : 0);
+    replaceIn(m_detailLayout, m_footer, footer, m_editor ? 2 : 1);
     m_overlay->raise();
 }
 

@@ -8,13 +8,16 @@
 #include <memory>
 #include <vector>
 
+class MessageBar;
 class NotesManager;
 class QSplitter;
 class QVBoxLayout;
 
 // The writing interface of one main window: a two-column split (the
 // sidebar column, then the editor above the footer), with the status
-// indicator and the glass pill floating 52 px above the bottom. It owns the
+// indicator and the glass pill floating 52 px above the bottom. A note that
+// could not be saved is told in a bar above the editor until a save of it
+// succeeds. It owns the
 // window's notes model, made the first time the view is shown, and carries
 // out the menu's commands for its own window.
 //
@@ -49,6 +52,7 @@ public:
     QWidget *sidebar() const { return m_sidebar; }
     QWidget *editor() const { return m_editor; }
     QWidget *footer() const { return m_footer; }
+    MessageBar *saveFailureBar() const { return m_saveFailureBar; }
 
     void setSidebar(QWidget *sidebar);
     void setEditor(QWidget *editor);
@@ -93,6 +97,7 @@ private:
     QWidget *makeGlassPill();
     void replaceIn(QVBoxLayout *layout, QPointer<QWidget> &slot, QWidget *widget, int index);
     void placeOverlay();
+    void showSaveFailure();
     void showSidebarColumn(bool visible);
     void watchWindow();
 
@@ -103,6 +108,7 @@ private:
     QVBoxLayout *m_sidebarLayout = nullptr;
     QWidget *m_detailColumn = nullptr;
     QVBoxLayout *m_detailLayout = nullptr;
+    MessageBar *m_saveFailureBar = nullptr;
     QWidget *m_overlay = nullptr;
     QVBoxLayout *m_overlayLayout = nullptr;
     QPointer<QWidget> m_sidebar;

@@ -163,6 +163,13 @@ void NotesManager::announceChange(std::optional<QUuid> editedInPlace)
     const std::optional<QUuid> outer = std::exchange(m_editedInPlace, editedInPlace);
     emit notesChanged();
     m_editedInPlace = outer;
+    if (!editedInPlace && !m_saveFailures.isEmpty()) {
+        // A note that left the list is never saved again: its report goes.
+        const qsizetype before = m_saveFailures.size();
+        m_saveFailures.removeIf([this](const SaveFailure &f) { return indexOf(f.noteID) < 0; });
+        if (m_saveFailures.size() != before)
+            emit saveFailuresChanged();
+    }
 }
 
 int NotesManager::indexOf(const QUuid &id) const
@@ -697,8 +704,9 @@ void NotesManager::saveDebounceFired()
     if (!m_pendingSaveID)
         return;
     if (m_reconciling) {
-        // A pass is showing an alert: a save now could insert a conflict copy
-        // under the pass's feet. It runs once the pass is done.
+        // A pass is under way (an event loop run from inside it): a save now
+        // could insert a conflict copy under the pass's feet. It runs once
+        // the pass is done.
         m_saveTimer->start();
         return;
     }
@@ -732,7 +740,7 @@ bool NotesManager::save(const Note &given)
 {
     Note note = given;
     if (note.filename.isEmpty()) {
-        m_reportedSaveFailures.remove(note.id);
+        clearSaveFailure(note.id);
         m_lastKnownOnDisk.insert(note.id, note.content);
         return true;
     }
@@ -759,7 +767,7 @@ bool NotesManager::save(const Note &given)
 
         switch (outcome.kind) {
         case NoteFileWriter::Outcome::Kind::Written:
-            m_reportedSaveFailures.remove(note.id);
+            clearSaveFailure(note.id);
             // What the file now holds, in the compact form: the text's bytes
             // (shared with the note when it holds them already).
             m_lastKnownOnDisk.insert(note.id, note.content.isUtf8() ? note.content
@@ -767,7 +775,7 @@ bool NotesManager::save(const Note &given)
             return true;
 
         case NoteFileWriter::Outcome::Kind::Failed:
-            showSaveAlert(note, QStringLiteral("The file \u201C%1\u201D couldn\u2019t be saved in the folder \u201C%2\u201D. %3.")
+            reportSaveFailure(note, QStringLiteral("The file \u201C%1\u201D couldn\u2019t be saved in the folder \u201C%2\u201D. %3.")
                                     .arg(note.filename, QFileInfo(folder).fileName(), outcome.error));
             return false;
 
@@ -796,23 +804,30 @@ bool NotesManager::save(const Note &given)
             return false;
         }
     }
-    showSaveAlert(note, tr("No free file name was found."));
+    reportSaveFailure(note, tr("No free file name was found."));
     return false;
 }
 
-void NotesManager::showSaveAlert(const Note &note, const QString &error)
+void NotesManager::reportSaveFailure(const Note &note, const QString &error)
 {
-    if (m_reportedSaveFailures.contains(note.id))
-        return;
-    m_reportedSaveFailures.insert(note.id);
-    if (m_quietSaves)
-        return; // the final flush tells about it in its own way
-    AlertRequest alert;
-    alert.style = AlertRequest::Style::Warning;
-    alert.message = QStringLiteral("Could not save \u201C") + note.title() + QStringLiteral("\u201D");
-    alert.informativeText =
+    for (const SaveFailure &reported : std::as_const(m_saveFailures))
+        if (reported.noteID == note.id)
+            return;
+    // Told in the window, never by a modal alert: a write fails while the
+    // user types, and a modal would swallow the keys typed after it opened.
+    SaveFailure failure;
+    failure.noteID = note.id;
+    failure.message = QStringLiteral("Could not save \u201C") + note.title() + QStringLiteral("\u201D");
+    failure.informativeText =
         error + QStringLiteral("\n\nYour text is still in the editor. Vellomar tries again as you type.");
-    this->alert(alert);
+    m_saveFailures.append(failure);
+    emit saveFailuresChanged();
+}
+
+void NotesManager::clearSaveFailure(const QUuid &id)
+{
+    if (m_saveFailures.removeIf([&id](const SaveFailure &f) { return f.noteID == id; }) > 0)
+        emit saveFailuresChanged();
 }
 
 // ---------------------------------------------------------------- renaming
@@ -1011,10 +1026,7 @@ void NotesManager::flushPendingSaves()
 
 NotesManager::QuitFlush NotesManager::flushBeforeQuit()
 {
-    {
-        const QScopedValueRollback quiet(m_quietSaves, true);
-        flushPendingSaves();
-    }
+    flushPendingSaves();
     QuitFlush result;
     for (const Note &note : std::as_const(m_notes)) {
         if (!m_dirtyIDs.contains(note.id))
@@ -1106,9 +1118,9 @@ void NotesManager::reconcileWithDisk()
     if (!m_storage.folderState().isOk())
         return;
     if (m_reconciling) {
-        // Asked again from inside a pass (a save alert runs its own event
-        // loop): the running pass walks the list by position, so the new
-        // one waits until it is done.
+        // Asked again from inside a pass (an event loop run from inside
+        // it): the running pass walks the list by position, so the new one
+        // waits until it is done.
         scheduleReconcile();
         return;
     }
@@ -1161,9 +1173,9 @@ void NotesManager::scanFinished(const std::shared_ptr<ScanOutcome> &outcome)
 {
     m_scanRunning = false;
     if (m_reconciling) {
-        // In through the event loop of an alert that a merge shows: that
-        // merge walks the list by position, so the pass comes due once more
-        // (and runs when the merge is done) rather than now.
+        // In through an event loop run from inside a merge: that merge
+        // walks the list by position, so the pass comes due once more (and
+        // runs when the merge is done) rather than now.
         scheduleReconcile();
         return;
     }
@@ -1419,8 +1431,8 @@ void NotesManager::keepAsConflictCopy(QUuid id, const std::optional<Note> &diskN
         return;
     const Note copy = makeConflictCopy(m_notes.at(i));
 
-    // The model's state is settled before anything is written: a failed
-    // write shows an alert, whose event loop may run saves and passes.
+    // The model's state is settled before anything is written: whoever
+    // hears of the write (a failure is reported) sees a whole model.
     if (diskNote) {
         m_lastKnownOnDisk.insert(id, diskNote->content);
         m_notes[i].content = diskNote->content;

@@ -63,6 +63,17 @@ public:
 
     FileStorageService &storage() const { return m_storage; }
 
+    // A note whose file could not be written: what the window tells the
+    // user, without taking the keys being typed.
+    struct SaveFailure {
+        QUuid noteID;
+        QString message;         // "Could not save “<title>”"
+        QString informativeText; // why, and that the text is still in the editor
+    };
+    // One per note, in the order reported (the latest last); a note's goes
+    // when a save of it succeeds or when it leaves the list.
+    const QList<SaveFailure> &saveFailures() const { return m_saveFailures; }
+
     // The editor's whole new text for the current note.
     void updateContent(const QString &text);
     // A new empty note at the top: current, saved (empty file) and indexed.
@@ -136,6 +147,7 @@ signals:
     void notesChanged();
     void currentNoteChanged();
     void openNoteIDsChanged();
+    void saveFailuresChanged();
 
 private:
     void startObserving();
@@ -210,7 +222,9 @@ private:
     void setCurrentNote(std::optional<Note> note);
     void setOpenNoteIDs(QList<QUuid> ids);
     void writeIndex();
-    void showSaveAlert(const Note &note, const QString &error);
+    // Reports a failed write of the note once, until a save of it succeeds.
+    void reportSaveFailure(const Note &note, const QString &error);
+    void clearSaveFailure(const QUuid &id);
 
     FileStorageService &m_storage;
     QList<Note> m_notes;
@@ -234,9 +248,7 @@ private:
     // path now leads to another device (an unmounted drive leaves its empty
     // mount point behind) is not the folder the notes came from.
     std::optional<quint64> m_folderDevice;
-    QSet<QUuid> m_reportedSaveFailures;
-    // Set while saves must not show their alert (the final flush).
-    bool m_quietSaves = false;
+    QList<SaveFailure> m_saveFailures;
     // Notes kept in the recovery folder: the text kept and where.
     struct KeptCopy {
         NoteContent content;

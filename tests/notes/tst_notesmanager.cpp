@@ -725,38 +725,49 @@ void TestNotesManager::saveFailureIsShownOncePerNoteUntilASaveSucceeds()
     NotesFixture f;
     f.write("Ideas.md", "Ideas");
     NotesManager m(*f.storage);
+    QSignalSpy told(&m, &NotesManager::saveFailuresChanged);
     const QString away = f.folder() + ".away";
 
-    // The folder is gone: three failing saves show one alert.
+    // The folder is gone: three failing saves report once.
     QVERIFY(QDir().rename(f.folder(), away));
     for (int i = 1; i <= 3; ++i) {
         m.updateContent("Ideas " + QString::number(i));
         QTest::qWait(NotesManager::saveDelayMs + 150);
-        // The first failure alerts (a busy machine may take longer to try).
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs.alerts().size(), 1, 5000);
+        // The first failure is reported (a busy machine may take longer to try).
+        QTRY_COMPARE_WITH_TIMEOUT(m.saveFailures().size(), 1, 5000);
     }
     QVERIFY(m.dirtyIDs().contains(m.currentNote()->id)); // kept for the next try
-    QCOMPARE(dialogs.alerts().size(), 1);
-    const AlertRequest alert = dialogs.alerts().first();
-    QCOMPARE(alert.message, QStringLiteral("Could not save \u201CIdeas 1\u201D"));
-    QVERIFY(alert.informativeText.endsWith(
+    QCOMPARE(told.size(), 1);
+    QVERIFY(dialogs.alerts().isEmpty()); // told in the window, never by a modal
+    const NotesManager::SaveFailure failure = m.saveFailures().first();
+    QCOMPARE(failure.noteID, m.currentNote()->id);
+    QCOMPARE(failure.message, QStringLiteral("Could not save \u201CIdeas 1\u201D"));
+    QVERIFY(failure.informativeText.endsWith(
         "\n\nYour text is still in the editor. Vellomar tries again as you type."));
     // The error's description comes first.
-    QVERIFY2(alert.informativeText.startsWith("The file \u201CIdeas.md\u201D couldn\u2019t be saved in the folder \u201CNotes\u201D. "),
-             qPrintable(alert.informativeText));
-    QVERIFY(alert.buttons.isEmpty());
+    QVERIFY2(failure.informativeText.startsWith("The file \u201CIdeas.md\u201D couldn\u2019t be saved in the folder \u201CNotes\u201D. "),
+             qPrintable(failure.informativeText));
     QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("Ideas 3")); // the text is kept
     QCOMPARE(m.notes().size(), 1);
 
-    // Back again: the next save succeeds; the next failure alerts again.
+    // Back again: the next save succeeds and the report goes; the next
+    // failure is reported again.
     QVERIFY(QDir().rename(away, f.folder()));
     m.updateContent("Ideas 4");
     QTRY_COMPARE_WITH_TIMEOUT(f.read("Ideas.md"), QByteArray("Ideas 4"), 5000);
-    QCOMPARE(dialogs.alerts().size(), 1);
+    QVERIFY(m.saveFailures().isEmpty());
+    QCOMPARE(told.size(), 2);
     QVERIFY(QDir().rename(f.folder(), away));
     m.updateContent("Ideas 5");
-    QTRY_COMPARE_WITH_TIMEOUT(dialogs.alerts().size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.saveFailures().size(), 1, 5000);
+    QCOMPARE(m.saveFailures().first().message, QStringLiteral("Could not save \u201CIdeas 5\u201D"));
+    QVERIFY(dialogs.alerts().isEmpty());
     QVERIFY(QDir().rename(away, f.folder()));
+
+    // A note that leaves the list takes its report with it.
+    RecordingDesktop desktop;
+    m.trashNote(*m.currentNote());
+    QVERIFY(m.saveFailures().isEmpty());
 }
 
 void TestNotesManager::renameFollowsTheFirstLineAfterTwoSeconds()

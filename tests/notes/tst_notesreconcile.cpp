@@ -51,18 +51,16 @@ void becomeActive()
 
 // Alerts that run code while they are up, as a real modal alert runs the
 // event loop.
-class LoopingDialogs : public ScriptedDialogs
+// Runs `fn` from inside the model the first time it reports a failed
+// save, as a listener that runs an event loop there would.
+void whileReporting(NotesManager &m, std::function<void()> fn)
 {
-public:
-    int alert(const AlertRequest &request) override
-    {
-        const int answer = ScriptedDialogs::alert(request);
-        if (whileShown)
-            whileShown();
-        return answer;
-    }
-    std::function<void()> whileShown;
-};
+    auto pending = std::make_shared<std::function<void()>>(std::move(fn));
+    QObject::connect(&m, &NotesManager::saveFailuresChanged, &m, [pending] {
+        if (*pending)
+            std::exchange(*pending, {})();
+    });
+}
 
 // Makes every write past `bytes` into a file fail (EFBIG), even for root.
 class FileSizeLimit
@@ -407,7 +405,7 @@ void TestNotesReconcile::flushKeepsAnOutsideChangeToo()
 
 void TestNotesReconcile::conflictCopyThatCannotBeWrittenIsKept()
 {
-    LoopingDialogs dialogs;
+    ScriptedDialogs dialogs;
     NotesFixture f;
     // Ideas below Other: the pass walks up the list by position, and must
     // not be disturbed by another pass that comes due meanwhile.
@@ -421,15 +419,16 @@ void TestNotesReconcile::conflictCopyThatCannotBeWrittenIsKept()
     const QString copy = "Ideas (conflict " + today() + ").md";
 
     FileSizeLimit limit(2000); // the copy cannot be written
-    // While the save alert is up, another program adds a file and both the
-    // folder pass and the debounced save come due.
-    dialogs.whileShown = [&] {
+    // While the failure is reported, another program adds a file and both
+    // the folder pass and the debounced save come due.
+    whileReporting(m, [&] {
         f.write("new.md", "new");
         QTest::qWait(NotesManager::saveDelayMs + 200);
-    };
+    });
     m.reconcileWithDisk();
-    QCOMPARE(dialogs.alerts().size(), 1);
-    QCOMPARE(dialogs.alerts().first().message, QStringLiteral("Could not save \u201CIdeas\u201D"));
+    QVERIFY(dialogs.alerts().isEmpty());
+    QCOMPARE(m.saveFailures().size(), 1);
+    QCOMPARE(m.saveFailures().first().message, QStringLiteral("Could not save \u201CIdeas\u201D"));
     QVERIFY(!f.exists(copy));
     QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, theirs"));
     QTRY_VERIFY_WITH_TIMEOUT(noteNamed(m, "new.md"), 5000); // the pass that came due runs afterwards
@@ -446,7 +445,8 @@ void TestNotesReconcile::conflictCopyThatCannotBeWrittenIsKept()
     m.flushPendingSaves();
     QCOMPARE(f.read(copy), mine.toUtf8());
     QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, theirs"));
-    QCOMPARE(dialogs.alerts().size(), 1);
+    QVERIFY(m.saveFailures().isEmpty()); // written at last
+    QVERIFY(dialogs.alerts().isEmpty());
 }
 
 void TestNotesReconcile::unlistableFolderIsNeverTakenAsEmpty()
@@ -466,14 +466,15 @@ void TestNotesReconcile::unlistableFolderIsNeverTakenAsEmpty()
     m.reconcileWithDisk();
     becomeActive();
     QTest::qWait(NotesManager::saveDelayMs + 300); // the pending save fails, the watcher fires
-    QTRY_COMPARE_WITH_TIMEOUT(dialogs.alerts().size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.saveFailures().size(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!m.isScanning(), 5000);
     QCOMPARE(m.notes().size(), 2);
     QCOMPARE(fileNames(m.notes()), fileNames(before));
     QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("a, typed while the folder is away"));
     QCOMPARE(f.indexFiles(), index);
-    QCOMPARE(dialogs.alerts().size(), 1);
-    QVERIFY(dialogs.alerts().first().message.startsWith("Could not save"));
+    QCOMPARE(m.saveFailures().size(), 1);
+    QVERIFY(m.saveFailures().first().message.startsWith("Could not save"));
+    QVERIFY(dialogs.alerts().isEmpty());
     QVERIFY(!QDir(away).exists("Untitled.md"));
 
     // Back in place: the next edit is written, and passes work again.
@@ -574,24 +575,25 @@ void TestNotesReconcile::changeBetweenLoadAndFirstPassIsMerged()
 
 void TestNotesReconcile::scanThatEndsDuringAMergeWaitsForIt()
 {
-    LoopingDialogs dialogs;
+    ScriptedDialogs dialogs;
     NotesFixture f;
     f.write("Ideas.md", "Ideas", 200);
     NotesManager m(*f.storage);
     m.updateContent("Ideas\n" + QString(4000, 'x'));
     writeInPlace(f.path("Ideas.md"), "Ideas, theirs");
-    FileSizeLimit limit(2000); // the conflict copy cannot be written: its alert comes up mid-merge
+    FileSizeLimit limit(2000); // the conflict copy cannot be written: its failure is reported mid-merge
     bool scanningAgain = true;
-    dialogs.whileShown = [&] {
+    whileReporting(m, [&] {
         f.write("new.md", "new");
         m.requestReconcile();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents(); // its result comes in while the merge is under way
         scanningAgain = m.isScanning();
-    };
+    });
     m.reconcileWithDisk();
-    QCOMPARE(dialogs.alerts().size(), 1);
-    // Not scanned again at once (again and again while the alert is up),
+    QCOMPARE(m.saveFailures().size(), 1);
+    QVERIFY(dialogs.alerts().isEmpty());
+    // Not scanned again at once (again and again while the listener runs),
     // but once the merge is done.
     QVERIFY(!scanningAgain);
     limit.restore();
