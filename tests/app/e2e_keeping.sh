@@ -66,8 +66,10 @@ start_app
 mv "$notes" "$notes.away"
 mv "$recovered" "$recovered.away"
 touch "$recovered"
-xdotool key ctrl+End
-xdotool type --delay 20 ' twice'
+# Typed on a line of its own: the title stays, so no renaming after its
+# first line comes due (2 s on) however slowly the steps below run.
+xdotool key ctrl+End Return
+xdotool type --delay 20 'twice'
 xdotool key ctrl+q
 wait_for 10 alert_up || fail "no alert when nothing can be kept"
 xdotool key Escape
@@ -82,18 +84,18 @@ xdotool key ctrl+q
 wait_for 10 alert_up || fail "no alert on the second quit"
 xdotool key Return
 quit_and_wait "the second quit did not go through"
-holds "$recovered/Kept safe 2.md" 'Kept safe twice' || fail "the second copy is missing"
+holds "$recovered/Kept safe 2.md" $'Kept safe\ntwice' || fail "the second copy is missing"
 holds "$recovered/Kept safe.md" 'Kept safe and more' || fail "the first copy changed"
 
 # 3. A session ends (SIGTERM) with unsaved text: no alert, the text is kept.
 mv "$notes.away" "$notes"
 start_app
 mv "$notes" "$notes.away"
-xdotool key ctrl+End
-xdotool type --delay 20 ' at logout'
+xdotool key ctrl+End Return
+xdotool type --delay 20 'at logout'
 kill -TERM "$pid"
 quit_and_wait "SIGTERM did not end the application"
-holds "$recovered/Kept safe 3.md" 'Kept safe at logout' || fail "text typed before SIGTERM is not kept"
+holds "$recovered/Kept safe 3.md" $'Kept safe\nat logout' || fail "text typed before SIGTERM is not kept"
 grep -q "Kept safe 3.md" "$HOME/app.log" || fail "the kept copy was not logged"
 mv "$notes.away" "$notes"
 
