@@ -4,6 +4,7 @@
 #include "notes/FileStorageService.h"
 #include "notes/FolderCase.h"
 #include "platform/Dialogs.h"
+#include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -51,6 +52,25 @@ bool writePlain(const QString &path, const QByteArray &bytes)
         return false;
     file.close();
     return file.error() == QFileDevice::NoError;
+}
+
+// Where the export panels start: the folder of the last export while it is
+// still there, else the Documents folder (else home). Never the process's
+// working folder, which is wherever the shell happened to be.
+QString startFolder()
+{
+    const QString last = Settings::shared().string(SettingsKeys::exportFolder);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = Paths::documentsFolder();
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return Paths::homeFolder();
+}
+
+void rememberFolder(const QString &folder)
+{
+    Settings::shared().setString(SettingsKeys::exportFolder, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
 }
 
 } // namespace
@@ -141,6 +161,7 @@ void exportNote(const Note &note)
         request.types.append(SaveFileType{f.rawValue(), f.suffix()});
     request.selectedType = int(formats.indexOf(model.format()));
     request.canCreateDirectories = true;
+    request.directory = startFolder();
     // The type switch is the format switch: each pick sets the model's
     // format, and through it the panel's allowed type, at once.
     request.onTypeChanged = [&](int index) {
@@ -151,6 +172,7 @@ void exportNote(const Note &note)
     const std::optional<SavePanelResult> result = Dialogs::current().savePanel(request);
     if (!result || result->path.isEmpty())
         return;
+    rememberFolder(QFileInfo(result->path).absolutePath());
 
     if (write(note, result->path, model.format()))
         return;
@@ -170,9 +192,11 @@ void exportAllNotes(const QList<Note> &notes)
     request.canCreateDirectories = true;
     request.prompt = QStringLiteral("Export");
     request.message = QStringLiteral("Choose a folder for the exported notes");
+    request.directory = startFolder();
     const std::optional<QString> chosen = Dialogs::current().openPanel(request);
     if (!chosen || chosen->isEmpty())
         return;
+    rememberFolder(*chosen);
     const QDir folder(*chosen);
 
     // Names are compared the way the destination folder compares them:

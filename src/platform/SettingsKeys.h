@@ -22,6 +22,8 @@ inline const QString sidebarSort = QStringLiteral("sidebarSort");
 inline const QString didAdoptReadableNames = QStringLiteral("didAdoptReadableNames");
 inline const QString didSizeFirstWindow = QStringLiteral("didSizeFirstWindow");
 inline const QString didMigrateContainer = QStringLiteral("didMigrateContainer");
+// The folder the last export went to; the export panels start there.
+inline const QString exportFolder = QStringLiteral("exportFolder");
 } // namespace SettingsKeys
 
 namespace SettingsDefaults {

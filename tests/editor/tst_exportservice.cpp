@@ -52,6 +52,47 @@ private slots:
     {
         Settings::shared().remove(SettingsKeys::fontName);
         Settings::shared().remove(SettingsKeys::fontSize);
+        Settings::shared().remove(SettingsKeys::exportFolder);
+    }
+
+    // Both panels start in the folder the last export went to while it is
+    // there, else in the Documents folder: never in the working folder.
+    void panelsStartInTheLastExportFolder()
+    {
+        TestFolder folder;
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        QVERIFY(QDir().mkpath(folder.filePath("one/two")));
+        const QString one = QDir::cleanPath(folder.filePath("one"));
+        const QString two = QDir::cleanPath(folder.filePath("one/two"));
+        QVERIFY(QDir::currentPath() != documents);
+        ScriptedDialogs dialogs;
+        const Note note = noteWith(QStringLiteral("Plan.md"), QStringLiteral("x"));
+
+        dialogs.answerSavePanel(std::nullopt);
+        ExportService::exportNote(note);
+        dialogs.answerOpenPanel(std::nullopt);
+        ExportService::exportAllNotes({note});
+        QCOMPARE(dialogs.shown.at(0).save.directory, documents);
+        QCOMPARE(dialogs.shown.at(1).open.directory, documents); // a cancelled panel remembers nothing
+
+        dialogs.answerSavePanel(two + "/Plan.md");
+        ExportService::exportNote(note);
+        dialogs.answerOpenPanel(std::nullopt);
+        ExportService::exportAllNotes({note});
+        QCOMPARE(dialogs.shown.at(3).open.directory, two);
+
+        dialogs.answerOpenPanel(one);
+        ExportService::exportAllNotes({note});
+        dialogs.answerSavePanel(std::nullopt);
+        ExportService::exportNote(note);
+        QCOMPARE(dialogs.shown.at(5).save.directory, one);
+
+        // The remembered folder is gone: Documents again.
+        QVERIFY(QDir(one).removeRecursively());
+        dialogs.answerSavePanel(std::nullopt);
+        ExportService::exportNote(note);
+        QCOMPARE(dialogs.shown.at(6).save.directory, documents);
     }
 
     void formats()
