@@ -39,7 +39,7 @@ const QString SettingsView::documentsRefusedText =
                    "Choose Change… to pick another one.");
 const QString SettingsView::intelligenceText = QStringLiteral("Suggestions need a Mac with Apple silicon.");
 const QString SettingsView::noCompositorText =
-    QStringLiteral("This desktop has no compositor, so windows cannot be translucent.");
+    QStringLiteral("Needs a compositing window manager.");
 
 namespace {
 constexpr int sliderSteps = 1000; // the translucency slider moves without visible steps
@@ -263,7 +263,8 @@ SettingsView::SettingsView(QWidget *parent)
     auto *translucency = new QVBoxLayout;
     translucency->setSpacing(6);
     auto *translucencyRow = new QHBoxLayout;
-    translucencyRow->addWidget(new QLabel(QStringLiteral("Translucency"), this));
+    m_translucencyTitle = new QLabel(QStringLiteral("Translucency"), this);
+    translucencyRow->addWidget(m_translucencyTitle);
     translucencyRow->addStretch(1);
     m_translucencyValue = secondaryLabel(QString(), this);
     translucencyRow->addWidget(m_translucencyValue);
@@ -276,6 +277,10 @@ SettingsView::SettingsView(QWidget *parent)
             Settings::shared().setReal(SettingsKeys::glassTransparency, double(value) / sliderSteps);
     });
     translucency->addWidget(m_translucency);
+    m_translucencyCaption = secondaryLabel(noCompositorText, this);
+    m_translucencyCaption->setWordWrap(true);
+    m_translucencyCaption->setProperty("caption", true);
+    translucency->addWidget(m_translucencyCaption);
     appearance->addLayout(translucency);
 
     // Typography.
@@ -448,9 +453,11 @@ void SettingsView::updateTranslucency()
 
 void SettingsView::updateTranslucencyAvailability()
 {
+    // The whole row reads as off, and the caption under it says why.
     const bool available = Compositor::isCompositing();
-    m_translucency->setEnabled(available);
-    m_translucency->setToolTip(available ? QString() : noCompositorText);
+    for (QWidget *part : std::initializer_list<QWidget *>{m_translucencyTitle, m_translucencyValue, m_translucency})
+        part->setEnabled(available);
+    m_translucencyCaption->setVisible(!available);
 }
 
 void SettingsView::updateTypefaces()
@@ -529,6 +536,8 @@ void SettingsView::applyColours()
 {
     QPalette secondary = palette();
     secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
+    // A disabled value fades like any disabled text.
+    secondary.setColor(QPalette::Disabled, QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
     for (QLabel *label : m_secondary) {
         label->setPalette(secondary);
         if (label->property("caption").toBool()) {

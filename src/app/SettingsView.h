@@ -29,7 +29,8 @@ public:
     static constexpr int typefaceMenuRows = 12;
     static const QString documentsRefusedText;
     static const QString intelligenceText;
-    // Why the translucency slider is off on a desktop without a compositor.
+    // Shown under the translucency row, which is off, on a desktop without
+    // a compositor.
     static const QString noCompositorText;
 
     explicit SettingsView(QWidget *parent = nullptr);
@@ -47,7 +48,9 @@ public:
     static QString abbreviatedWithTilde(const QString &path, const QString &home);
 
     QList<QAbstractButton *> themeSegments() const;
+    QLabel *translucencyTitle() const { return m_translucencyTitle; }
     QLabel *translucencyValue() const { return m_translucencyValue; }
+    QLabel *translucencyCaption() const { return m_translucencyCaption; }
     QSlider *translucencySlider() const { return m_translucency; }
     QComboBox *typefaceBox() const { return m_typeface; }
     QLabel *textSizeValue() const { return m_textSizeValue; }
@@ -79,7 +82,9 @@ private:
     void stepTextSize(int direction);
 
     QButtonGroup *m_theme = nullptr;
+    QLabel *m_translucencyTitle = nullptr;
     QLabel *m_translucencyValue = nullptr;
+    QLabel *m_translucencyCaption = nullptr;
     QSlider *m_translucency = nullptr;
     QComboBox *m_typeface = nullptr;
     QLabel *m_textSizeValue = nullptr;

@@ -355,8 +355,24 @@ private slots:
         SettingsView view;
         view.show();
         QVERIFY(!view.translucencySlider()->isEnabled());
-        QVERIFY(!view.translucencySlider()->toolTip().isEmpty());
         QCOMPARE(view.translucencyValue()->text(), QStringLiteral("50%")); // the setting is still shown
+        // The title and the value read as off: drawn in the disabled text
+        // colour, fainter than the same labels when on.
+        const QColor off = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+        for (QLabel *label : {view.translucencyTitle(), view.translucencyValue()}) {
+            QVERIFY(!label->isEnabled());
+            QCOMPARE(label->palette().color(QPalette::Disabled, label->foregroundRole()), off);
+            QVERIFY(label->palette().color(QPalette::Active, label->foregroundRole()) != off);
+        }
+        // The reason stands under the slider, not only in a tooltip.
+        QLabel *caption = view.translucencyCaption();
+        QVERIFY(caption->isVisible());
+        QVERIFY(caption->isEnabled());
+        QCOMPARE(caption->text(),
+                 QStringLiteral("Needs a compositing window manager."));
+        QVERIFY(caption->mapTo(&view, QPoint(0, 0)).y() >= view.translucencySlider()->mapTo(&view, QPoint(0, 0)).y()
+                                                                + view.translucencySlider()->height());
+        QVERIFY(caption->height() >= caption->heightForWidth(caption->width())); // not cut
         // It looks off too: no part of it in the accent colour.
         const QImage shot = shotOf(view, view.translucencySlider());
         const QColor accent = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
