@@ -7,6 +7,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QMainWindow>
 #include <QSlider>
@@ -127,12 +128,17 @@ private slots:
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
             QVERIFY(view.translucencySlider()->isEnabled());
-            QVERIFY(view.translucencySlider()->toolTip().isEmpty());
+            QVERIFY(view.translucencyTitle()->isEnabled());
+            QVERIFY(view.translucencyValue()->isEnabled());
+            QVERIFY(!view.translucencyCaption()->isVisible());
             view.hide();
         }
         view.show(); // the compositor has gone meanwhile
         QVERIFY(!view.translucencySlider()->isEnabled());
-        QCOMPARE(view.translucencySlider()->toolTip(), SettingsView::noCompositorText);
+        QVERIFY(!view.translucencyTitle()->isEnabled());
+        QVERIFY(!view.translucencyValue()->isEnabled());
+        QVERIFY(view.translucencyCaption()->isVisible());
+        QCOMPARE(view.translucencyCaption()->text(), SettingsView::noCompositorText);
     }
 
     void noBlurWithoutACompositor()
