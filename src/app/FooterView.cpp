@@ -1,6 +1,7 @@
 #include "app/FooterView.h"
 
 #include "app/DisplayNumber.h"
+#include "app/MonospacedDigitsLabel.h"
 #include "app/TextCounts.h"
 #include "app/Typeface.h"
 #include "app/TypefacePicker.h"
@@ -128,8 +129,10 @@ FooterView::FooterView(QWidget *parent)
     row->setContentsMargins(20, 8, 20, 8);
     row->setSpacing(20);
 
-    m_characters = new QLabel(this);
-    m_words = new QLabel(this);
+    // The counts change with every keystroke: equal-width digits keep the
+    // word count from jumping as the character count changes.
+    m_characters = new MonospacedDigitsLabel(this);
+    m_words = new MonospacedDigitsLabel(this);
     m_hint = new QLabel(this);
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setAlignment(Qt::AlignCenter);

@@ -2,6 +2,7 @@
 
 #include "app/AppearanceMode.h"
 #include "app/DisplayNumber.h"
+#include "app/MonospacedDigitsLabel.h"
 #include "app/ThinScrollBarStyle.h"
 #include "notes/NotesFolderChange.h"
 #include "platform/Compositor.h"
@@ -266,7 +267,8 @@ SettingsView::SettingsView(QWidget *parent)
     m_translucencyTitle = new QLabel(QStringLiteral("Translucency"), this);
     translucencyRow->addWidget(m_translucencyTitle);
     translucencyRow->addStretch(1);
-    m_translucencyValue = secondaryLabel(QString(), this);
+    m_translucencyValue = new MonospacedDigitsLabel(this);
+    m_secondary << m_translucencyValue;
     translucencyRow->addWidget(m_translucencyValue);
     translucency->addLayout(translucencyRow);
     m_translucency = new QSlider(Qt::Horizontal, this);
@@ -306,7 +308,8 @@ SettingsView::SettingsView(QWidget *parent)
     auto *sizeRow = new QHBoxLayout;
     sizeRow->addWidget(new QLabel(QStringLiteral("Text size"), this));
     sizeRow->addStretch(1);
-    m_textSizeValue = secondaryLabel(QString(), this);
+    m_textSizeValue = new MonospacedDigitsLabel(this);
+    m_secondary << m_textSizeValue;
     sizeRow->addWidget(m_textSizeValue);
     auto *stepper = new QVBoxLayout;
     stepper->setSpacing(0);

@@ -2,6 +2,7 @@
 
 #include "app/ClearSearchButton.h"
 #include "app/DisplayNumber.h"
+#include "app/MonospacedDigitsLabel.h"
 #include "app/Symbols.h"
 #include "app/ThinScrollBarStyle.h"
 #include "editor/FontResolver.h"
@@ -275,7 +276,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     auto *bigA = new QLabel(QStringLiteral("A"), sizeCard);
     bigA->setFont(withLogicalPixelSize(bigA->font(), 21));
     sizeRow->addWidget(bigA);
-    m_sizeLabel = new QLabel(sizeCard);
+    m_sizeLabel = new MonospacedDigitsLabel(sizeCard);
     m_sizeLabel->setFixedWidth(46);
     m_sizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sizeRow->addWidget(m_sizeLabel);

@@ -1,9 +1,11 @@
 #include "app/FooterView.h"
+#include "app/MonospacedDigitsLabel.h"
 #include "app/TypefacePicker.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "suggestions/SuggestionHint.h"
 #include "support/Layout.h"
+#include "support/Pixels.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -46,6 +48,65 @@ private slots:
         footer.setText(text);
         QCOMPARE(footer.charactersLabel()->text(), characters);
         QCOMPARE(footer.wordsLabel()->text(), words);
+    }
+
+    // Inter's digits have widths of their own ("1" is narrower than "8"),
+    // as many desktop fonts' do; laid out in equal cells, numbers with as
+    // many digits take the same width.
+    void digitsTakeEqualWidths_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("counts") << "11 characters" << "88 characters";
+        QTest::newRow("percent") << "11%" << "80%";
+        QTest::newRow("size") << "11 pt" << "28 pt";
+        QTest::newRow("every digit") << "1111111111" << "0123456789";
+    }
+
+    void digitsTakeEqualWidths()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFont inter(QStringLiteral("Inter"));
+        inter.setPixelSize(13);
+        QCOMPARE(QFontInfo(inter).family(), QStringLiteral("Inter"));
+        const QFontMetricsF metrics(inter);
+        QVERIFY(metrics.horizontalAdvance(a) != metrics.horizontalAdvance(b)); // what a plain label shows
+        QCOMPARE(MonospacedDigitsLabel::textWidth(metrics, a), MonospacedDigitsLabel::textWidth(metrics, b));
+        MonospacedDigitsLabel label;
+        label.setFont(inter);
+        label.setText(a);
+        const int width = label.sizeHint().width();
+        label.setText(b);
+        QCOMPARE(label.sizeHint().width(), width);
+        QVERIFY(width >= metrics.horizontalAdvance(b)); // room for every glyph
+        // The text is drawn, in the label's colour.
+        label.resize(label.sizeHint());
+        const QImage shot = label.grab().toImage();
+        QVERIFY(Pixels::inkContrast(shot, shot.rect()) >= 60);
+    }
+
+    // As the counts change, the word count stays where it was.
+    void countsDoNotShift()
+    {
+        const QFont before = QApplication::font();
+        QFont inter(QStringLiteral("Inter"));
+        inter.setPixelSize(13);
+        QApplication::setFont(inter);
+        FooterView footer;
+        footer.resize(600, footer.sizeHint().height());
+        footer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&footer));
+        footer.setText(QString(11, u'x'));
+        QTRY_COMPARE(footer.charactersLabel()->text(), QStringLiteral("11 characters"));
+        QTRY_VERIFY(footer.countsAreCurrent());
+        QCoreApplication::processEvents(); // the row laid out for two digits
+        const int wordsAt = footer.wordsLabel()->x();
+        footer.setText(QString(88, u'x'));
+        QTRY_COMPARE(footer.charactersLabel()->text(), QStringLiteral("88 characters"));
+        QCoreApplication::processEvents();
+        QCOMPARE(footer.wordsLabel()->x(), wordsAt);
+        QApplication::setFont(before);
     }
 
     void longTextIsCountedOnceTypingPauses()
