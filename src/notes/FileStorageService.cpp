@@ -250,13 +250,13 @@ void FileStorageService::downloadPlaceholder(const QString &path)
 
 QList<Note> FileStorageService::loadNotes()
 {
-    return FolderScanner::scan(notesDirectory(), m_indexFilePath).notes;
+    return FolderScanner::scan(notesDirectory(), m_indexFilePath, {}, {}, m_trustMargin).notes;
 }
 
 FolderScanner::Result FileStorageService::scanNotes(const FolderScanner::Records &known,
                                                     const FolderScanner::Untrusted &untrusted)
 {
-    return FolderScanner::scan(notesDirectory(), m_indexFilePath, known, untrusted);
+    return FolderScanner::scan(notesDirectory(), m_indexFilePath, known, untrusted, m_trustMargin);
 }
 
 std::optional<QString> FileStorageService::save(const Note &note)

@@ -99,6 +99,11 @@ public:
     // earlier scan whose identity did not change are not read again.
     virtual FolderScanner::Result scanNotes(const FolderScanner::Records &known = {},
                                             const FolderScanner::Untrusted &untrusted = {});
+    // How long before a scan reads a file its last change must lie for the
+    // next scan to trust what was read (FolderScanner::scan()). Tests that
+    // write a file and scan it at once set a shorter one.
+    std::chrono::nanoseconds trustMargin() const { return m_trustMargin; }
+    void setTrustMargin(std::chrono::nanoseconds margin) { m_trustMargin = margin; }
     // Writes the note's content atomically; the error's description, or none
     // when written (or when the note has no file name).
     virtual std::optional<QString> save(const Note &note);
@@ -202,4 +207,5 @@ private:
     FolderState m_folderState;
     QString m_indexFilePath;
     QString m_legacyOrderFilePath;
+    std::chrono::nanoseconds m_trustMargin = FolderScanner::defaultTrustMargin;
 };

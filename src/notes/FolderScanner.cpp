@@ -24,11 +24,6 @@
 
 namespace {
 
-// A change time this close to the moment it was taken may still be the
-// time of a write that comes after it in the same clock tick (or within the
-// two-second resolution of some file systems).
-constexpr qint64 trustMarginNs = 2'000'000'000;
-
 // How a file is looked at: the entry itself (a link is not followed, an
 // automount point is not mounted), as the file system has it cached.
 constexpr int lookFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
@@ -103,13 +98,15 @@ std::optional<FolderScanner::Record> FolderScanner::readNote(const QByteArray &n
     QByteArray buffer;
     const auto indexed = ids.constFind(names.key(filename));
     return readRegularFile(AT_FDCWD, nativePath.constData(), filename, quint64(before.st_ino),
-                           indexed != ids.cend() ? std::optional<QUuid>(*indexed) : std::nullopt, buffer);
+                           indexed != ids.cend() ? std::optional<QUuid>(*indexed) : std::nullopt, buffer,
+                           defaultTrustMargin);
 }
 
 std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, const char *nativePath,
                                                                     const QString &filename, quint64 inode,
                                                                     const std::optional<QUuid> &indexed,
-                                                                    QByteArray &bytes)
+                                                                    QByteArray &bytes,
+                                                                    std::chrono::nanoseconds trustMargin)
 {
     const qint64 startNs = nowNs();
     const int fd = ::openat(dirFd, nativePath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -141,7 +138,7 @@ std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, c
     // read gives the file another one. Trusted only when the file's last
     // change lies clearly before the read began, so that no later write can
     // leave the change time as it was.
-    record.trusted = record.stamp.changedNs < startNs - trustMarginNs;
+    record.trusted = record.stamp.changedNs < startNs - qint64(trustMargin.count());
     Note &note = record.note;
     note.filename = filename;
     if (indexed)
@@ -214,7 +211,7 @@ FolderScanner::Records::Entry FolderScanner::Records::entryOf(const Stamp &stamp
 }
 
 FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &indexPath, const Records &known,
-                                          const Untrusted &untrusted)
+                                          const Untrusted &untrusted, std::chrono::nanoseconds trustMargin)
 {
     Result result;
     if (folder.isEmpty())
@@ -364,13 +361,13 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
             index = file.open(QIODevice::ReadOnly) ? NoteIndex::decode(file.readAll(), *folderNames) : NoteIndex();
         }
         const std::optional<QUuid> indexed = index->idOf(folderNames->key(filename));
-        std::optional<Record> record = readRegularFile(dirFd, name, filename, entry.inode, indexed, buffer);
+        std::optional<Record> record = readRegularFile(dirFd, name, filename, entry.inode, indexed, buffer, trustMargin);
         // Should the listing's inode not be the file's (as on some layered
         // file systems), the file is looked at as any other.
         if (!record && !entry.lookedAt) {
             struct statx sx {};
             if (::statx(dirFd, name, lookFlags, identityMask, &sx) == 0 && S_ISREG(sx.stx_mode))
-                record = readRegularFile(dirFd, name, filename, sx.stx_ino, indexed, buffer);
+                record = readRegularFile(dirFd, name, filename, sx.stx_ino, indexed, buffer, trustMargin);
         }
         ++result.filesRead;
         if (!record)

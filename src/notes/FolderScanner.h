@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -120,6 +121,12 @@ public:
     // it has none at hand).
     using Untrusted = QHash<QByteArray, QString>;
 
+    // How long before a file is read its last change must lie for the
+    // identity read to be trusted. Two seconds: a write in the same clock
+    // tick, or within the two-second resolution of some file systems, may
+    // leave the change time as it was.
+    static constexpr std::chrono::nanoseconds defaultTrustMargin = std::chrono::seconds(2);
+
     // Scans `folder`. A file whose native name is in `known` with a trusted,
     // unchanged identity and is not in `untrusted` is not read: its earlier
     // note is reused with dates taken afresh. Every other file is read as
@@ -127,8 +134,11 @@ public:
     // matched by the folder's way of comparing names. A note read keeps the
     // text of its file name that `untrusted`, else `known`, holds for it, so
     // that the caller's notes and the scan's go on sharing their names.
+    // A file read is trusted when its last change lies `trustMargin` or
+    // more before its read.
     static Result scan(const QString &folder, const QString &indexPath, const Records &known = {},
-                       const Untrusted &untrusted = {});
+                       const Untrusted &untrusted = {},
+                       std::chrono::nanoseconds trustMargin = defaultTrustMargin);
 
     // Reads one note file: only a regular file (not a link, a folder or
     // anything else) holding valid UTF-8. Its identifier comes from `ids` by
@@ -167,5 +177,5 @@ private:
     // `indexed` is the identifier the index gives the file name, if any.
     static std::optional<Record> readRegularFile(int dirFd, const char *nativePath, const QString &filename,
                                                  quint64 inode, const std::optional<QUuid> &indexed,
-                                                 QByteArray &buffer);
+                                                 QByteArray &buffer, std::chrono::nanoseconds trustMargin);
 };

@@ -87,9 +87,11 @@ NotesManager::NotesManager(FileStorageService &storage, QObject *parent)
     , m_scanChannel(std::make_shared<ScanChannel>())
 {
     m_scanChannel->model = this;
-    // Every wait is precise: a coarse timer may end up to 5% early.
-    auto makeTimer = [this](int intervalMs) {
+    // Every wait is precise: a coarse timer may end up to 5% early. Each is
+    // named, so that tests can wait until it is over.
+    auto makeTimer = [this](int intervalMs, const char *name) {
         auto *timer = new QTimer(this);
+        timer->setObjectName(QLatin1String(name));
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(intervalMs);
@@ -97,20 +99,20 @@ NotesManager::NotesManager(FileStorageService &storage, QObject *parent)
     };
     // The two debounced streams: each new identifier restarts the wait and
     // replaces the one waiting.
-    m_saveTimer = makeTimer(saveDelayMs);
+    m_saveTimer = makeTimer(saveDelayMs, "save");
     connect(m_saveTimer, &QTimer::timeout, this, &NotesManager::saveDebounceFired);
     // Steady typing never pauses for the save wait: the edits are written at
     // the latest this long after the first unsaved one.
-    m_saveDeadlineTimer = makeTimer(saveLongestWaitMs);
+    m_saveDeadlineTimer = makeTimer(saveLongestWaitMs, "saveLongestWait");
     connect(m_saveDeadlineTimer, &QTimer::timeout, this, [this] {
         m_saveTimer->stop();
         saveDebounceFired();
     });
 
-    m_renameTimer = makeTimer(renameDelayMs);
+    m_renameTimer = makeTimer(renameDelayMs, "rename");
     connect(m_renameTimer, &QTimer::timeout, this, &NotesManager::renameDebounceFired);
 
-    m_reconcileTimer = makeTimer(reconcileDelayMs);
+    m_reconcileTimer = makeTimer(reconcileDelayMs, "reconcile");
     connect(m_reconcileTimer, &QTimer::timeout, this, &NotesManager::requestReconcile);
 
     m_adoptionTimer = new QTimer(this);
@@ -1147,6 +1149,7 @@ void NotesManager::requestReconcile()
     // data with the model's until the model changes it.
     const QString folder = m_storage.notesDirectory();
     const QString indexPath = m_storage.indexFilePath();
+    const std::chrono::nanoseconds trustMargin = m_storage.trustMargin();
     const FolderScanner::Records records = m_records;
     const FolderScanner::Untrusted untrusted = m_untrusted;
     const QList<Note> notes = m_notes;
@@ -1156,7 +1159,7 @@ void NotesManager::requestReconcile()
     const std::shared_ptr<ScanChannel> channel = m_scanChannel;
     QThreadPool::globalInstance()->start([=] {
         auto outcome = std::make_shared<ScanOutcome>();
-        outcome->scan = FolderScanner::scan(folder, indexPath, records, untrusted);
+        outcome->scan = FolderScanner::scan(folder, indexPath, records, untrusted, trustMargin);
         outcome->wouldChange =
             outcome->scan.listed
             && mergeWouldChange(notes, dirty, lastKnown, outcome->scan.notes, FolderCase::of(folder));
@@ -1463,11 +1466,11 @@ Note NotesManager::makeConflictCopy(const Note &note)
     if (!extension.isEmpty())
         base.chop(extension.size() + 1);
     // The base gives way when the name would be too long; the date stays.
-    const QString dated = QStringLiteral(" (conflict ") + QDate::currentDate().toString(Qt::ISODate) + QLatin1Char(')');
+    const QDateTime now = m_conflictClock();
+    const QString dated = QStringLiteral(" (conflict ") + now.date().toString(Qt::ISODate) + QLatin1Char(')');
     const QString folder = m_storage.notesDirectory();
     const QString name = FileStorageService::freeFileName(base, dated, QStringLiteral(".md"), [&](const QString &candidate) {
         return FileStorageService::entryExists(joinPath(folder, candidate));
     });
-    const QDateTime now = QDateTime::currentDateTime();
     return Note{QUuid::createUuid(), note.content, now, now, name};
 }

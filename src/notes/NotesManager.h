@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/NotificationCenter.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <QUuid>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -135,6 +137,11 @@ public:
     const QSet<QUuid> &dirtyIDs() const { return m_dirtyIDs; }
     // Whether a folder watcher is active.
     bool isWatchingFolder() const;
+
+    // The clock that names and dates conflict copies: their name carries its
+    // local date. The system clock unless set (tests set a fixed moment, so
+    // that the name they expect cannot change at midnight).
+    void setConflictClock(std::function<QDateTime()> now) { m_conflictClock = std::move(now); }
 
     // Delays of the debounced streams and of the reconciliation.
     static constexpr int saveDelayMs = 500;
@@ -271,6 +278,7 @@ private:
     struct Adoption;
     std::unique_ptr<Adoption> m_adoption;
     QTimer *m_adoptionTimer = nullptr;
+    std::function<QDateTime()> m_conflictClock = [] { return QDateTime::currentDateTime(); };
     bool m_reconcileAfterAdoption = false;
     int m_alertDepth = 0;
 };

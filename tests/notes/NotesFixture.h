@@ -8,6 +8,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -95,6 +97,45 @@ inline bool finishAdoption(const NotesManager &m)
 {
     return QTest::qWaitFor([&] { return !m.isAdoptingNames(); }, 20000);
 }
+
+// One of the model's waits, by name: "save", "saveLongestWait", "rename"
+// or "reconcile".
+inline QTimer *modelWait(const NotesManager &m, const char *name)
+{
+    auto *timer = m.findChild<QTimer *>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+    if (!timer)
+        qFatal("the model has no wait named %s", name);
+    return timer;
+}
+
+// Whether the model's waits for a save and for a folder pass are over (the
+// rename's wait is left running: what it does is a change of its own).
+inline bool noSaveOrPassIsWaiting(const NotesManager &m)
+{
+    for (const char *name : {"save", "saveLongestWait", "reconcile"})
+        if (modelWait(m, name)->isActive())
+            return false;
+    return true;
+}
+
+// Lets the event loop run until the saves and folder passes the model had
+// ahead are done: the folder events already raised are taken in, its waits
+// for a save and for a pass are over and no scan is under way. A test checks
+// that something did not happen after this, never after a fixed wait that a
+// busy machine may outlast.
+inline bool settle(const NotesManager &m)
+{
+    QCoreApplication::processEvents(); // the folder events already raised
+    return QTest::qWaitFor([&] { return noSaveOrPassIsWaiting(m) && !m.isScanning(); }, 20000);
+}
+
+// A moment a minute before midnight, for the clock that dates conflict
+// copies: the name a test expects cannot change while it runs.
+inline QDateTime conflictMoment()
+{
+    return QDateTime(QDate(2025, 12, 31), QTime(23, 59));
+}
+inline const QString conflictDate = QStringLiteral("2025-12-31");
 
 // Sets the number of renames per step of that renaming for one scope.
 struct AdoptionStep {

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -43,15 +42,26 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.path();
-        for (const char *name : {"same.md", "inplace.md", "replaced.md", "touched.md", "gone.md", "renamed.md"})
+        // Modified an hour ago, so that a write below gives each file another
+        // modification time whatever the clock's resolution.
+        const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        for (const char *name : {"same.md", "inplace.md", "replaced.md", "touched.md", "gone.md", "renamed.md"}) {
             writeFile(folder + '/' + name, QByteArray("text of ") + name);
-        // Older than the margin within which a change time is not trusted.
-        QThread::msleep(2200);
-        const FolderScanner::Result first = FolderScanner::scan(folder, dir.filePath("index.json"));
+            QFile file(folder + '/' + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+        }
+        // Every file was changed before the scan began: with no margin, what
+        // the scan read is trusted at once.
+        constexpr std::chrono::nanoseconds noMargin {0};
+        const FolderScanner::Result first = FolderScanner::scan(folder, dir.filePath("index.json"), {}, {}, noMargin);
         QVERIFY(first.listed);
         QCOMPARE(first.filesRead, 6);
+        for (qsizetype i = 0; i < first.records.size(); ++i)
+            QVERIFY2(first.records.trusted(i), first.records.name(i).toByteArray().constData());
 
-        const FolderScanner::Result again = FolderScanner::scan(folder, dir.filePath("index.json"), first.records);
+        const FolderScanner::Result again =
+            FolderScanner::scan(folder, dir.filePath("index.json"), first.records, {}, noMargin);
         QCOMPARE(again.filesRead, 0);
         QCOMPARE(names(again.notes), names(first.notes));
         QCOMPARE(contentOf(again.notes, "same.md"), QStringLiteral("text of same.md"));
@@ -71,7 +81,8 @@ private slots:
         QVERIFY(QFile::rename(folder + "/renamed.md", folder + "/Renamed.md"));
         writeFile(folder + "/new.md", "new");
 
-        const FolderScanner::Result third = FolderScanner::scan(folder, dir.filePath("index.json"), again.records);
+        const FolderScanner::Result third =
+            FolderScanner::scan(folder, dir.filePath("index.json"), again.records, {}, noMargin);
         // inplace, replaced, touched, Renamed and new are read; same is not.
         QCOMPARE(third.filesRead, 5);
         QCOMPARE(names(third.notes),
@@ -88,9 +99,11 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.path();
         writeFile(folder + "/fresh.md", "fresh");
-        // Written just now: a write in the same clock tick would leave the
+        // Written within the margin (an hour here, so that no slow machine
+        // leaves it behind): a write in the same clock tick would leave the
         // identity as it is, so the next scan reads the file again.
-        const FolderScanner::Result first = FolderScanner::scan(folder, dir.filePath("index.json"));
+        const FolderScanner::Result first =
+            FolderScanner::scan(folder, dir.filePath("index.json"), {}, {}, std::chrono::hours(1));
         QCOMPARE(first.filesRead, 1);
         QVERIFY(!first.records.value("fresh.md").trusted);
         QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), first.records).filesRead, 1);

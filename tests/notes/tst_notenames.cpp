@@ -131,7 +131,8 @@ void TestNoteNames::conflictCopyOfALongName()
     const QString name = base + ".md";
     f.write(name, "their first words", 100);
     NotesManager m(*f.storage);
-    const QString dated = " (conflict " + QDate::currentDate().toString(Qt::ISODate) + ")";
+    m.setConflictClock(conflictMoment);
+    const QString dated = " (conflict " + conflictDate + ")";
     const QString first = base.left(255 - bytes(dated + ".md")) + dated + ".md";
     const QString second = base.left(255 - bytes(dated + " 2.md")) + dated + " 2.md";
 

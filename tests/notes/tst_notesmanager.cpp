@@ -25,7 +25,7 @@ public:
         if (failing.contains(from))
             return false;
         const bool moved = FileStorageService::moveFile(from, to);
-        if (moved)
+        if (moved && copyAfterEveryMove)
             keepCopy();
         return moved;
     }
@@ -42,6 +42,9 @@ public:
     }
 
     QStringList failing;
+    // Off where a test keeps the one copy it needs itself: a copy of the
+    // whole folder after each of hundreds of moves takes long.
+    bool copyAfterEveryMove = true;
     std::vector<std::unique_ptr<QTemporaryDir>> points;
 };
 } // namespace
@@ -581,6 +584,7 @@ void TestNotesManager::adoptionCarriesOnAfterACrashBetweenSteps()
     NotesFixture f(false);
     const AdoptionStep steps(50);
     CrashPoints storage(f.base.path());
+    storage.copyAfterEveryMove = false;
     const QList<Note> indexed = writeUnadoptedNotes(f, 120);
     QString crashed;
     {

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -20,10 +19,6 @@
 #include <unistd.h>
 
 namespace {
-QString today()
-{
-    return QDate::currentDate().toString(Qt::ISODate);
-}
 
 // Replaces a file the way editors and sync clients do: write a temporary
 // file beside it, then rename it over the original.
@@ -147,7 +142,7 @@ void TestNotesReconcile::ownSaveCausesNoFurtherWrite()
     QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), QByteArray("a, edited"), 5000);
     const int afterSave = notes.count();
     QVERIFY(QFile::remove(f.indexPath()));
-    QTest::qWait(NotesManager::reconcileDelayMs + 300);
+    QVERIFY(settle(m)); // the pass that the save's own folder event asked for has run
     QVERIFY(!QFile::exists(f.indexPath())); // the pass found nothing to write
     QCOMPARE(notes.count(), afterSave);
 }
@@ -157,9 +152,10 @@ void TestNotesReconcile::clashWithUnsavedEditMakesDatedConflictCopies()
     NotesFixture f;
     f.write("Ideas.md", "Ideas", 100);
     NotesManager m(*f.storage);
+    m.setConflictClock(conflictMoment);
     const QUuid id = m.currentNote()->id;
-    const QString first = "Ideas (conflict " + today() + ").md";
-    const QString second = "Ideas (conflict " + today() + ") 2.md";
+    const QString first = "Ideas (conflict " + conflictDate + ").md";
+    const QString second = "Ideas (conflict " + conflictDate + ") 2.md";
 
     m.updateContent("Ideas, my unsaved words");
     writeInPlace(f.path("Ideas.md"), "Ideas, their words");
@@ -182,7 +178,7 @@ void TestNotesReconcile::clashWithUnsavedEditMakesDatedConflictCopies()
     QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, theirs again"));
 
     // Nothing is overwritten later: the pending save finds the text on disk.
-    QTest::qWait(NotesManager::saveDelayMs + 200);
+    QVERIFY(settle(m));
     QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, theirs again"));
     QCOMPARE(f.read(first), QByteArray("Ideas, my unsaved words"));
 }
@@ -263,12 +259,13 @@ void TestNotesReconcile::activationMergesAtOnce()
     NotesFixture f;
     f.write("a.md", "a");
     NotesManager m(*f.storage);
+    QVERIFY(settle(m));
     writeInPlace(f.path("a.md"), "changed while away");
-    // Activation starts a pass at once: it is merged well before the pass
-    // that the folder event asks for, 0.4 s later.
+    // Activation starts a pass at once, not after the wait that the folder
+    // event asks for (the event loop has not even run since the write).
     becomeActive();
-    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content.toString(), QStringLiteral("changed while away"),
-                              NotesManager::reconcileDelayMs - 100);
+    QVERIFY(m.isScanning());
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->content.toString(), QStringLiteral("changed while away"), 10000);
 }
 
 void TestNotesReconcile::activationDoesNothingWhileFolderIsMissing()
@@ -353,8 +350,12 @@ void TestNotesReconcile::saveNeverOverwritesAnOutsideChange()
 
     m.updateContent("Ideas, typed here");
     writeInPlace(link, "Ideas, synced from another machine");
-    const QString copy = "Ideas (conflict " + today() + ").md";
-    QTRY_VERIFY_WITH_TIMEOUT(f.exists(copy), 5000);
+    // Dated by the system clock here: the date before the save and the one
+    // after it are both accepted, so a save across midnight passes too.
+    const auto copyOn = [](const QDate &d) { return "Ideas (conflict " + d.toString(Qt::ISODate) + ").md"; };
+    const QString dayBefore = copyOn(QDate::currentDate());
+    QTRY_VERIFY_WITH_TIMEOUT(f.exists(dayBefore) || f.exists(copyOn(QDate::currentDate())), 10000);
+    const QString copy = f.exists(dayBefore) ? dayBefore : copyOn(QDate::currentDate());
     QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas, synced from another machine"));
     QCOMPARE(f.read(copy), QByteArray("Ideas, typed here"));
     QCOMPARE(m.currentNote()->id, id);
@@ -385,10 +386,11 @@ void TestNotesReconcile::flushKeepsAnOutsideChangeToo()
     NotesFixture f;
     f.write("a.md", "a", 100);
     NotesManager m(*f.storage);
+    m.setConflictClock(conflictMoment);
     m.updateContent("a, mine");
     replaceAtomically(f.path("a.md"), theirs);
     m.flushPendingSaves(); // before any pass could see the change
-    const QString copy = "a (conflict " + today() + ").md";
+    const QString copy = "a (conflict " + conflictDate + ").md";
     QCOMPARE(f.read("a.md"), theirs);
     QCOMPARE(f.exists(copy), conflict);
     if (conflict)
@@ -412,11 +414,12 @@ void TestNotesReconcile::conflictCopyThatCannotBeWrittenIsKept()
     f.write("Ideas.md", "Ideas", 200);
     f.write("Other.md", "Other", 100);
     NotesManager m(*f.storage);
+    m.setConflictClock(conflictMoment);
     m.select(*noteNamed(m, "Ideas.md"));
     const QString mine = "Ideas\n" + QString(4000, 'x');
     m.updateContent(mine);
     writeInPlace(f.path("Ideas.md"), "Ideas, theirs");
-    const QString copy = "Ideas (conflict " + today() + ").md";
+    const QString copy = "Ideas (conflict " + conflictDate + ").md";
 
     FileSizeLimit limit(2000); // the copy cannot be written
     // While the failure is reported, another program adds a file and both
@@ -512,7 +515,7 @@ void TestNotesReconcile::unmountedDriveIsNeverTakenAsEmpty()
         QVERIFY(QDir(mountPoint.path()).exists());
         m.reconcileWithDisk();
         becomeActive();
-        QTest::qWait(NotesManager::reconcileDelayMs + 200);
+        QVERIFY(settle(m));
         QCOMPARE(fileNames(m.notes()), (QStringList{"a.md", "b.md"}));
         QVERIFY(!QFile::exists(f.indexPath()));
         QVERIFY(QDir(mountPoint.path()).entryList(QDir::Files).isEmpty()); // no "Untitled" on the mount point
@@ -562,11 +565,12 @@ void TestNotesReconcile::saveWhileAScanRunsIsNotUndone()
 
 void TestNotesReconcile::changeBetweenLoadAndFirstPassIsMerged()
 {
-    // The file is written long before the load, so what the load read is
-    // trusted; a change right after the load still differs in identity.
+    // The file is changed before the load and, with no margin, what the load
+    // read is trusted; a change right after the load still differs in
+    // identity (its modification time is a hundred seconds later).
     NotesFixture f;
+    f.storage->setTrustMargin(std::chrono::nanoseconds(0));
     f.write("a.md", "old text", 100);
-    QThread::msleep(2200);
     NotesManager m(*f.storage);
     writeInPlace(f.path("a.md"), "new text"); // same size, same second
     m.reconcileWithDisk();

@@ -1,10 +1,12 @@
 #include "NotesFixture.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 // When the model's waits end: the save pause, its longest wait under steady
-// typing, the rename pause and the reconciliation pause. A wait may end a
-// little late, never early.
+// typing, the rename pause and the reconciliation pause. A wait never ends
+// early; how late a busy machine lets it end is not checked, only that no
+// edit puts off the longest wait.
 class TestNotesSaveTiming : public QObject
 {
     Q_OBJECT
@@ -23,11 +25,12 @@ void TestNotesSaveTiming::steadyTypingIsWrittenAtLeastEveryTwoSeconds()
     // One edit every 100 ms for 5.5 s: the save pause never ends.
     constexpr qint64 longestWaitMs = NotesManager::saveLongestWaitMs;
     constexpr qint64 pauseMs = NotesManager::saveDelayMs;
-    // A pass of the loop below that starts waiting this long after a write
-    // came due must see it: timers that are due fire while it waits.
-    constexpr qint64 dispatchSlackMs = 100;
+    const QTimer *longestWait = modelWait(m, "saveLongestWait");
     QElapsedTimer clock;
     clock.start();
+    // Started as soon as the edit that began the longest wait returned, so
+    // that it never shows more time than that wait has run.
+    QElapsedTimer sinceFirstUnsaved;
     QList<qint64> writes; // when a new text reached the file, ms after the first edit
     QList<qint64> editTimes;
     const auto onDisk = [&] { return f.read(m.currentNote()->filename); };
@@ -36,11 +39,13 @@ void TestNotesSaveTiming::steadyTypingIsWrittenAtLeastEveryTwoSeconds()
     int firstUnsaved = 0; // the edit that started the longest wait
     while (clock.elapsed() < 5500 || (writes.size() < 2 && clock.elapsed() < 20000)) {
         if (clock.elapsed() >= edit * 100) {
+            const bool waiting = longestWait->isActive();
             editTimes.append(clock.elapsed());
             m.updateContent(QStringLiteral("typing %1").arg(edit));
             ++edit;
+            if (!waiting)
+                sinceFirstUnsaved.start();
         }
-        const qint64 waitStarted = clock.elapsed();
         QTest::qWait(5);
         const QByteArray now = onDisk();
         const qint64 seen = clock.elapsed();
@@ -61,12 +66,18 @@ void TestNotesSaveTiming::steadyTypingIsWrittenAtLeastEveryTwoSeconds()
                                     .arg(seen - editTimes.at(firstUnsaved))));
             firstUnsaved = written + 1;
         } else if (firstUnsaved < edit) {
-            // Never late: a pass that began waiting after the longest wait
-            // was due has written the edits.
-            QVERIFY2(waitStarted < editTimes.at(firstUnsaved) + longestWaitMs + dispatchSlackMs,
-                     qPrintable(QStringLiteral("edit %1 still unwritten after %2 ms")
+            // Never late: the longest wait runs from the first unsaved edit,
+            // whatever edits came after it. (What is left of it is rounded
+            // up to a whole millisecond; a wait that is over but whose end
+            // the event loop has yet to deliver has 0 left.)
+            const qint64 since = sinceFirstUnsaved.elapsed();
+            QVERIFY2(longestWait->isActive(), qPrintable(QStringLiteral("edit %1 waits for nothing").arg(firstUnsaved)));
+            const qint64 left = longestWait->remainingTime();
+            QVERIFY2(left <= qMax<qint64>(0, longestWaitMs - since + 1),
+                     qPrintable(QStringLiteral("edit %1 made %2 ms ago still waits %3 ms")
                                     .arg(firstUnsaved)
-                                    .arg(seen - editTimes.at(firstUnsaved))));
+                                    .arg(since)
+                                    .arg(left)));
         }
     }
     QVERIFY2(writes.size() >= 2, qPrintable(QStringLiteral("%1 writes in %2 ms").arg(writes.size()).arg(clock.elapsed())));

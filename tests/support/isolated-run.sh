@@ -20,6 +20,13 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 printf 'XDG_DOCUMENTS_DIR="%s"\n' "$XDG_DOCUMENTS_DIR" > "$XDG_CONFIG_HOME/user-dirs.dirs"
 export QT_QPA_PLATFORM="${VELLOMAR_TEST_QPA:-offscreen}"
+# One zone and one language on every machine. The zone is a POSIX rule, so
+# it needs no zone files; VELLOMAR_TEST_TZ runs the suite in another one
+# (for instance one whose midnight is a minute away). C.UTF-8 exists on
+# every Debian system; a test that needs another locale sets it itself.
+export TZ="${VELLOMAR_TEST_TZ:-UTC0}"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
 unset DBUS_SESSION_BUS_ADDRESS
 cd "$root"
 "$prog" "$@"
