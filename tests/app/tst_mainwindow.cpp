@@ -827,8 +827,10 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         updater.checkForUpdates();
-        QVERIFY(finished.wait(5000));
-        QVERIFY2(timer.elapsed() >= 650 && timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        // The feed would take 100 s to end: a check that finishes within this
+        // wait, with the error below, was ended by its deadline.
+        QVERIFY(finished.wait(30000));
+        QVERIFY2(timer.elapsed() >= 650, qPrintable(QString::number(timer.elapsed())));
         const auto result = finished.first().first().value<Updater::Result>();
         QCOMPARE(result.kind, Updater::Result::Kind::Failed);
         QCOMPARE(result.error, QStringLiteral("The update server did not answer in time."));

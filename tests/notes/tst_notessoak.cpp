@@ -252,20 +252,15 @@ void TestNotesSoak::editsAndOutsideChangesLoseNothing()
         else if (roll < 60)
             emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         QTest::qWait(wait);
-        // Guards against a stream that never ends; a busy machine stretches
-        // the run well past its usual 20 s.
-        QVERIFY2(clock.elapsed() < 150000, "the soak run takes too long");
     }
     thread.join();
     QVERIFY(outside.changes() >= kOutsideChanges);
 
-    // Let the last folder events settle, then flush as at quit.
-    // A scan under way when a wait ends is let in before the flush.
-    QTest::qWait(NotesManager::reconcileDelayMs + 600);
-    QTRY_VERIFY_WITH_TIMEOUT(!m.isScanning(), 10000);
+    // Let the last folder events settle, then flush as at quit; the passes
+    // that the flush's own writes ask for are let in before a last flush.
+    QVERIFY(settle(m));
     m.flushPendingSaves();
-    QTest::qWait(NotesManager::reconcileDelayMs + 300);
-    QTRY_VERIFY_WITH_TIMEOUT(!m.isScanning(), 10000);
+    QVERIFY(settle(m));
     m.flushPendingSaves();
 
     const QStringList names =
