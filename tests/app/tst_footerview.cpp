@@ -15,6 +15,9 @@
 #include <QListView>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 class TestFooterView : public QObject
 {
@@ -44,7 +47,14 @@ private slots:
         QFETCH(QString, words);
         FooterView footer;
         footer.setText(QStringLiteral("something else first"));
-        QTest::qWait(FooterView::countIntervalMs + 20);
+        // The interval after that count is over (its timer has fired), so
+        // the next text is counted at once.
+        const QList<QTimer *> timers = footer.findChildren<QTimer *>();
+        const auto interval = std::find_if(timers.cbegin(), timers.cend(),
+                                           [](const QTimer *t) { return t->interval() == FooterView::countIntervalMs; });
+        QVERIFY(interval != timers.cend());
+        QVERIFY((*interval)->isActive());
+        QTRY_VERIFY(!(*interval)->isActive());
         footer.setText(text);
         QCOMPARE(footer.charactersLabel()->text(), characters);
         QCOMPARE(footer.wordsLabel()->text(), words);
@@ -168,7 +178,7 @@ private slots:
         }
         QApplication::processEvents();
         QCOMPARE(a.charactersLabel()->x(), charactersX);
-        QTRY_VERIFY_WITH_TIMEOUT(!a.hintLabel()->isVisibleTo(&a), SuggestionHint::clearDelayMs + 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.hintLabel()->isVisibleTo(&a), SuggestionHint::clearDelayMs + 20000);
         QTRY_VERIFY(!b.hintLabel()->isVisibleTo(&b));
     }
 

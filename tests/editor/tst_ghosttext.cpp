@@ -105,7 +105,6 @@ void tst_ghosttext::tabAcceptsAsTyping()
     QCOMPARE(g.h.format(int(kDraft.size()) + 2).foreground().color(), EditorColors::from(g.h.view->palette()).label);
     // Accepting starts no new request.
     QVERIFY(!g.h.coordinator->hasSuggestTask());
-    QTest::qWait(50);
     QCOMPARE(g.source.calls.size(), calls);
     // One undo step takes it back.
     g.h.key(Qt::Key_Z, Qt::ControlModifier);
@@ -246,7 +245,7 @@ void tst_ghosttext::manualRequestHints()
         QCOMPARE(hint(), u"-"_qs);
     } else {
         QCOMPARE(hint(), message);
-        QTest::qWait(10);
+        QVERIFY(!g.h.coordinator->hasSuggestTask()); // no request is on its way
         QCOMPARE(g.source.calls.size(), 0);
     }
 }
@@ -342,7 +341,7 @@ void tst_ghosttext::withoutCapabilityEveryRequestExplains()
     resetHint();
     NotificationCenter::shared().post(Notifications::suggestContinuation);
     QCOMPARE(hint(), u"Suggestions need a Mac with Apple silicon."_qs);
-    QTest::qWait(500); // longer than the eager delay
+    QVERIFY(!g.h.coordinator->hasSuggestTask()); // no eager request is waiting either
     QCOMPARE(g.source.calls.size(), 0);
 }
 
@@ -355,7 +354,7 @@ void tst_ghosttext::suggestContinuationActsOnlyInActiveWindow()
     QVERIFY(!second.h.window.isActiveWindow());
     NotificationCenter::shared().post(Notifications::suggestContinuation);
     QTRY_COMPARE(first.source.calls.size(), 1);
-    QTest::qWait(10);
+    QVERIFY(!second.h.coordinator->hasSuggestTask()); // no request is on its way
     QCOMPARE(second.source.calls.size(), 0);
 }
 
