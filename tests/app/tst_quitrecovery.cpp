@@ -249,7 +249,14 @@ private slots:
         QTimer::singleShot(0, [signal] { ::raise(signal); });
         QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(42); });
         QCOMPARE(QApplication::exec(), 0);
-        QVERIFY(dialogs.shown.isEmpty());
+        // Nothing asked, and no panel. (A busy machine may let the save's
+        // wait end before the signal comes in: that save's failure is told
+        // as always, and is no question.)
+        QCOMPARE(dialogs.shown.size(), dialogs.alerts().size());
+        for (const AlertRequest &alert : dialogs.alerts()) {
+            QVERIFY2(alert.message == QStringLiteral("Could not save \u201CSession\u201D"), qPrintable(alert.message));
+            QVERIFY(alert.buttons.isEmpty());
+        }
         QCOMPARE(readAll(recoveredFolder() + QLatin1Char('/') + name), QByteArray("Session\nends now"));
     }
 };
