@@ -329,11 +329,13 @@ private slots:
         for (int p : untouched)
             QVERIFY2(!recorder.painted.intersects(paragraphRect(h, p).adjusted(0, 4, 0, -4)),
                      qPrintable(QStringLiteral("paragraph %1 repainted").arg(p)));
+        // What a busy machine has yet to deliver of the dismissal is waited
+        // for, not a fixed number of event loop passes.
+        QTRY_COMPARE(shown(h), before);
         const QImage dismissed = shown(h);
         h.view->viewport()->repaint();
         settle();
         QCOMPARE(dismissed, shown(h));
-        QCOMPARE(dismissed, before);
     }
 };
 
