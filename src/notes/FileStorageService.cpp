@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <unicode/uchar.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -540,13 +542,19 @@ QString FileStorageService::readableFileName(const QString &text)
     line = NoteText::trimmed(line, NoteText::isSpace);
     line.replace(u'/', u'-');
     line.replace(u':', u'-');
-    // Control characters (those that are white space separate words below)
-    // and the bidirectional controls that could disguise a name.
+    // Characters that show nothing, or that a terminal or the desktop reads
+    // as commands, could hide or disguise a name: every control character
+    // (C0, DEL and C1, where U+009B starts a terminal command; those that
+    // are white space separate words below), every bidirectional mark,
+    // embedding, override or isolate, the zero-width space and the byte-order
+    // mark. The zero-width joiner and non-joiner stay: Persian words and
+    // emoji sequences such as the family need them.
     line.removeIf([](QChar c) {
         const char16_t u = c.unicode();
-        if (u < 0x20)
-            return !NoteText::hasWhiteSpaceProperty(u);
-        return u == 0x7F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (NoteText::hasWhiteSpaceProperty(u))
+            return false;
+        return u_charType(u) == U_CONTROL_CHAR || u_hasBinaryProperty(u, UCHAR_BIDI_CONTROL) || u == 0x200B
+            || u == 0xFEFF;
     });
 
     // Words are split at characters whose first scalar is white space, so a

@@ -85,7 +85,16 @@ private slots:
         QTest::newRow("bidirectional overrides") << "evil\u202Edm.exe" << "evildm.exe";
         QTest::newRow("bidirectional embeddings and isolates")
             << "\u202Aa\u202B\u202Cb\u202D\u2066c\u2067\u2068d\u2069" << "abcd";
-        QTest::newRow("other format characters stay") << "a\u200Db\u200Fc" << "a\u200Db\u200Fc";
+        QTest::newRow("C1 controls") << "a\u0080b\u009B1mc\u009F" << "ab1mc";
+        QTest::newRow("next line is white space") << "a\u0085b" << "a b";
+        QTest::newRow("direction marks") << "\u200Ea\u200Fb\u061Cc" << "abc";
+        QTest::newRow("zero-width space and byte-order mark") << "\uFEFFa\u200Bb" << "ab";
+        QTest::newRow("a mark before a dot") << "\u200E.hidden" << "hidden";
+        QTest::newRow("only invisible characters") << "\u200B\u200F\u009B" << "Untitled";
+        QTest::newRow("joiners stay") << "a\u200Cb\u200Dc" << "a\u200Cb\u200Dc";
+        QTest::newRow("Persian with a non-joiner") << "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"
+                                                   << "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645";
+        QTest::newRow("family emoji") << family + " at home" << family + " at home";
     }
     void readableFileName()
     {
