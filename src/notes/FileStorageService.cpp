@@ -125,6 +125,31 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
+// The device `path` is on; for a path that does not exist, the device of
+// its nearest folder that does (where it would be made). None when that
+// cannot be told.
+std::optional<quint64> deviceOfNearest(const QString &path)
+{
+    QString at = path;
+    for (;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(at).constData(), &st) == 0)
+            return quint64(st.st_dev);
+        if (errno != ENOENT && errno != ENOTDIR)
+            return std::nullopt;
+        const QString parent = folderOf(at);
+        if (parent.isEmpty() || parent == at)
+            return std::nullopt;
+        at = parent;
+    }
+}
+
+// Whether `folder` is on `device`, when one is remembered.
+bool onDevice(const QString &folder, const std::optional<quint64> &device)
+{
+    return !device || deviceOfNearest(folder) == device;
+}
+
 } // namespace
 
 FileStorageService &FileStorageService::shared()
@@ -163,6 +188,26 @@ FileStorageService::FolderState FileStorageService::folderState() const
 void FileStorageService::setNotesDirectory(const QString &folder)
 {
     m_notesDirectory = folder;
+    m_notesDevice.reset(); // its notes are not read yet
+}
+
+void FileStorageService::rememberFolderDevices()
+{
+    m_notesDevice = deviceOfNearest(notesDirectory());
+    m_indexDevice = deviceOfNearest(folderOf(m_indexFilePath));
+}
+
+std::optional<QString> FileStorageService::notesFolderMovedAway() const
+{
+    if (onDevice(notesDirectory(), m_notesDevice))
+        return std::nullopt;
+    return QStringLiteral("The folder is no longer on the drive its notes were read from; the drive may have been "
+                          "removed or unmounted");
+}
+
+bool FileStorageService::indexFolderInPlace() const
+{
+    return onDevice(folderOf(m_indexFilePath), m_indexDevice);
 }
 
 void FileStorageService::setFolderState(const FolderState &state)
@@ -265,6 +310,9 @@ std::optional<QString> FileStorageService::save(const Note &note)
 {
     if (note.filename.isEmpty())
         return std::nullopt;
+    if (const std::optional<QString> away = notesFolderMovedAway())
+        return QStringLiteral("The file “%1” couldn’t be saved in the folder “%2”. %3.")
+            .arg(note.filename, QFileInfo(notesDirectory()).fileName(), *away);
     QSaveFile file(filePath(note.filename));
     if (file.open(QIODevice::WriteOnly)) {
         const QByteArray bytes = note.fileBytes();
@@ -385,6 +433,8 @@ std::optional<QString> FileStorageService::readableRenameTarget(const Note &note
 
 std::optional<QString> FileStorageService::renameToReadableName(const Note &note)
 {
+    if (notesFolderMovedAway())
+        return std::nullopt; // the note keeps the name its file has on the drive
     const std::optional<QString> newName = readableRenameTarget(note);
     if (!newName)
         return std::nullopt;
@@ -412,6 +462,8 @@ void FileStorageService::setRenameWithoutNoReplaceForTesting(bool without)
 
 bool FileStorageService::moveFile(const QString &from, const QString &to)
 {
+    if (notesFolderMovedAway())
+        return false;
     // A change of letter case only is left to QFile, which knows how to
     // give a file another case on a folder that ignores case.
     if (NoteText::lowercased(from) != NoteText::lowercased(to)) {
@@ -471,7 +523,10 @@ bool FileStorageService::writeIndex(const QList<Note> &notes, bool knownToDiffer
     // The application folder may not exist yet on a fresh machine (nothing
     // else creates it when the notes live in Documents); without it the index
     // could never be written and identifiers and order would not survive a
-    // restart.
+    // restart. Where its drive went away, nothing is made or written at
+    // the mount point left behind.
+    if (!indexFolderInPlace())
+        return false;
     QDir().mkpath(folderOf(m_indexFilePath));
     if (!knownToDiffer) {
         // An index that already holds exactly this is left alone.

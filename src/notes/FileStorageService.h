@@ -148,6 +148,20 @@ public:
     // touched.
     void removeStaleSaveFiles(const QList<QByteArray> &names);
 
+    // Notes the devices that the notes folder and the index's folder are on
+    // now, as their notes are read from them (after a load, and when a drive
+    // that went away is back). From then on, a write into either folder
+    // while its path leads to another device (the drive was unmounted and
+    // the empty mount point shows at its place) is refused: what it wrote
+    // would be hidden under the drive once the drive is back. Until this is
+    // called, and after the notes folder changed, writes are not checked.
+    void rememberFolderDevices();
+    // Why nothing may be written into the notes folder now: none when it is
+    // on the device remembered (or none is), else a readable description.
+    std::optional<QString> notesFolderMovedAway() const;
+    // Whether the index's folder is on the device remembered (or none is).
+    bool indexFolderInPlace() const;
+
     QString legacyNotesDirectory() const { return m_legacyNotesDirectory; }
     QString indexFilePath() const { return m_indexFilePath; }
     QString legacyOrderFilePath() const { return m_legacyOrderFilePath; }
@@ -208,4 +222,6 @@ private:
     QString m_indexFilePath;
     QString m_legacyOrderFilePath;
     std::chrono::nanoseconds m_trustMargin = FolderScanner::defaultTrustMargin;
+    std::optional<quint64> m_notesDevice;
+    std::optional<quint64> m_indexDevice;
 };

@@ -59,12 +59,11 @@ bool textWouldChange(const Note &note, const Note &diskNote, const QHash<QUuid, 
     return known == lastKnown.cend() || !NoteContent::identical(known.value(), diskNote.content);
 }
 
-std::optional<quint64> deviceOf(const QString &path)
+// The description of a note file that could not be saved.
+QString saveFailure(const QString &filename, const QString &folder, const QString &reason)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return quint64(st.st_dev);
+    return QStringLiteral("The file \u201C%1\u201D couldn\u2019t be saved in the folder \u201C%2\u201D. %3.")
+        .arg(filename, QFileInfo(folder).fileName(), reason);
 }
 
 } // namespace
@@ -268,7 +267,9 @@ void NotesManager::startFolderWatcher()
     delete m_folderWatcher;
     m_folderWatcher = nullptr;
     const QString folder = m_storage.notesDirectory();
-    m_folderDevice = deviceOf(folder);
+    // The folder as its notes were read: writes into it check that its
+    // path still leads to this drive.
+    m_storage.rememberFolderDevices();
     auto *watcher = new FolderWatcher(folder, this);
     if (!watcher->isWatching()) {
         delete watcher; // outside changes are then merged on activation only
@@ -747,6 +748,12 @@ bool NotesManager::save(const Note &given)
         return true;
     }
     const QString folder = m_storage.notesDirectory();
+    // A folder whose drive went away: what would be written now would land
+    // at the mount point left behind, hidden once the drive is back.
+    if (const std::optional<QString> away = m_storage.notesFolderMovedAway()) {
+        reportSaveFailure(note, saveFailure(note.filename, folder, *away));
+        return false;
+    }
 
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString path = joinPath(folder, note.filename);
@@ -777,8 +784,7 @@ bool NotesManager::save(const Note &given)
             return true;
 
         case NoteFileWriter::Outcome::Kind::Failed:
-            reportSaveFailure(note, QStringLiteral("The file \u201C%1\u201D couldn\u2019t be saved in the folder \u201C%2\u201D. %3.")
-                                    .arg(note.filename, QFileInfo(folder).fileName(), outcome.error));
+            reportSaveFailure(note, saveFailure(note.filename, folder, outcome.error));
             return false;
 
         case NoteFileWriter::Outcome::Kind::Clash:
@@ -1298,8 +1304,7 @@ void NotesManager::applyScan(FolderScanner::Result scan, std::optional<bool> wou
     for (const QString &path : std::as_const(scan.placeholders))
         m_storage.downloadPlaceholder(path);
     const QList<Note> &disk = scan.notes;
-    const std::optional<quint64> device = deviceOf(m_storage.notesDirectory());
-    if (m_folderDevice && device != m_folderDevice) {
+    if (m_storage.notesFolderMovedAway()) {
         // The path now leads to another file system: the drive was unmounted
         // and its mount point is showing, or the drive came back. Only a
         // folder that holds notes is taken as the drive being back.

@@ -251,10 +251,6 @@ private:
     std::optional<QUuid> m_editedInPlace;
     bool m_tookOutsideText = false;
     FolderWatcher *m_folderWatcher = nullptr;
-    // Device of the notes folder when the watcher started: a folder whose
-    // path now leads to another device (an unmounted drive leaves its empty
-    // mount point behind) is not the folder the notes came from.
-    std::optional<quint64> m_folderDevice;
     QList<SaveFailure> m_saveFailures;
     // Notes kept in the recovery folder: the text kept and where.
     struct KeptCopy {

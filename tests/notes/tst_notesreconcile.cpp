@@ -100,6 +100,7 @@ private slots:
     void conflictCopyThatCannotBeWrittenIsKept();
     void unlistableFolderIsNeverTakenAsEmpty();
     void unmountedDriveIsNeverTakenAsEmpty();
+    void unmountedDriveTakesNoWrites();
     void quittingWritesPendingEdits();
     void saveWhileAScanRunsIsNotUndone();
     void changeBetweenLoadAndFirstPassIsMerged();
@@ -520,6 +521,85 @@ void TestNotesReconcile::unmountedDriveIsNeverTakenAsEmpty()
         QVERIFY(!QFile::exists(f.indexPath()));
         QVERIFY(QDir(mountPoint.path()).entryList(QDir::Files).isEmpty()); // no "Untitled" on the mount point
     }
+}
+
+void TestNotesReconcile::unmountedDriveTakesNoWrites()
+{
+    // The notes folder, which also holds the index, is the mount point of a
+    // drive. The drive is a tmpfs mounted elsewhere and bound onto the mount
+    // point, so that it can come back with its files after going away.
+    ScriptedDialogs dialogs;
+    QTemporaryDir drive;
+    QTemporaryDir mountPoint;
+    const QByteArray driveAt = QFile::encodeName(drive.path());
+    const QByteArray target = QFile::encodeName(mountPoint.path());
+    if (::mount("vellomar-test", driveAt.constData(), "tmpfs", 0, nullptr) != 0)
+        QSKIP("mounting a file system needs privileges this run does not have");
+    auto unmountDrive = qScopeGuard([&] { ::umount2(driveAt.constData(), MNT_DETACH); });
+    auto bind = [&] { return ::mount(driveAt.constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0; };
+    QVERIFY(bind());
+    bool bound = true;
+    auto unbind = qScopeGuard([&] {
+        if (bound)
+            ::umount2(target.constData(), MNT_DETACH);
+    });
+    auto underMountPoint = [&] {
+        return QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+
+    FileStorageService storage(mountPoint.path());
+    storage.setNotesFolder(mountPoint.path());
+    Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, true);
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(mountPoint.path() + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("a.md"), "a");
+    write(QStringLiteral("b.md"), "b");
+    {
+        NotesManager m(storage);
+        QCOMPARE(m.notes().size(), 2);
+        m.select(*noteNamed(m, "a.md"));
+        const QUuid a = m.currentNote()->id;
+
+        QVERIFY(::umount2(target.constData(), MNT_DETACH) == 0);
+        bound = false;
+        QVERIFY(underMountPoint().isEmpty());
+
+        // Every writer: the save, a new note, the readable rename, the index.
+        m.updateContent(QStringLiteral("Typed away\nwhile the drive is gone"));
+        m.flushPendingSaves();
+        QVERIFY(!storage.renameToReadableName(*m.currentNote()));
+        m.moveNoteToEnd(a);
+        m.createNote();
+        QCOMPARE(underMountPoint(), QStringList());
+
+        // It failed as a save into a missing folder fails: told, the text
+        // kept in the model, and kept in the recovery folder at the end.
+        QVERIFY(m.dirtyIDs().contains(a));
+        QVERIFY(!dialogs.alerts().isEmpty());
+        QCOMPARE(dialogs.alerts().first().message, QStringLiteral("Could not save \u201CTyped away\u201D"));
+        QVERIFY2(dialogs.alerts().first().informativeText.contains(QStringLiteral("no longer on the drive")),
+                 qPrintable(dialogs.alerts().first().informativeText));
+        const NotesManager::QuitFlush flush = m.flushBeforeQuit();
+        QCOMPARE(flush.lost.size(), 0);
+        QCOMPARE(flush.kept.size(), 1);
+        QFile kept(flush.kept.first().path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("Typed away\nwhile the drive is gone"));
+        QCOMPARE(underMountPoint(), QStringList());
+
+        // The drive is back with what it held: the next save writes the text there.
+        QVERIFY(bind());
+        bound = true;
+        m.flushPendingSaves();
+        QFile onDrive(mountPoint.path() + QStringLiteral("/a.md"));
+        QVERIFY(onDrive.open(QIODevice::ReadOnly));
+        QCOMPARE(onDrive.readAll(), QByteArray("Typed away\nwhile the drive is gone"));
+        QVERIFY(!m.dirtyIDs().contains(a));
+    }
+    QVERIFY(QFile::exists(mountPoint.path() + QStringLiteral("/b.md")));
 }
 
 void TestNotesReconcile::quittingWritesPendingEdits()
