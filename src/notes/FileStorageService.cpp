@@ -41,11 +41,11 @@ const struct timespec processStart = [] {
     return now;
 }();
 
-// Whether `name` is one of the temporary names this program gives: a fixed
-// prefix and the six letters or digits that mkstemp fills in.
-bool isTemporaryName(const QByteArray &name)
+// Whether `name` is one of `prefixes` followed by the six letters or digits
+// that make a temporary name unique.
+bool isTemporaryName(const QByteArray &name, std::initializer_list<const char *> prefixes)
 {
-    for (const char *prefix : {".vellomar-save-", ".vellomar-case-probe-"}) {
+    for (const char *prefix : prefixes) {
         const QByteArray p(prefix);
         if (!name.startsWith(p) || name.size() != p.size() + 6)
             continue;
@@ -56,6 +56,19 @@ bool isTemporaryName(const QByteArray &name)
             return true;
     }
     return false;
+}
+
+// Removes `path` when it is a regular file last written before this process
+// started: a temporary file of an earlier run, never one of a write under way.
+void removeIfFromEarlierRun(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const bool before = st.st_mtim.tv_sec < processStart.tv_sec
+        || (st.st_mtim.tv_sec == processStart.tv_sec && st.st_mtim.tv_nsec < processStart.tv_nsec);
+    if (before)
+        ::unlink(path.constData());
 }
 
 QString cleanFolderPath(const QString &path)
@@ -560,17 +573,27 @@ void FileStorageService::removeStaleSaveFiles(const QList<QByteArray> &names)
 {
     const QByteArray nativeFolder = QFile::encodeName(notesDirectory()) + '/';
     for (const QByteArray &name : names) {
-        if (!isTemporaryName(name))
-            continue;
-        const QByteArray path = nativeFolder + name;
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        const bool before = st.st_mtim.tv_sec < processStart.tv_sec
-            || (st.st_mtim.tv_sec == processStart.tv_sec && st.st_mtim.tv_nsec < processStart.tv_nsec);
-        if (before)
-            ::unlink(path.constData());
+        if (isTemporaryName(name, {".vellomar-save-", ".vellomar-case-probe-"}))
+            removeIfFromEarlierRun(nativeFolder + name);
     }
+}
+
+void FileStorageService::removeStaleIndexFiles()
+{
+    // The index is written to "index.json." and six letters beside it, then
+    // renamed over it (QSaveFile); a run ended between the two leaves that
+    // file behind.
+    const QString folder = folderOf(m_indexFilePath);
+    const QByteArray prefix = QFile::encodeName(QFileInfo(m_indexFilePath).fileName()) + '.';
+    const QByteArray nativeFolder = QFile::encodeName(folder) + '/';
+    QList<QByteArray> stale;
+    forEachNativeEntry(folder, [&](const char *native) {
+        const QByteArray name(native);
+        if (isTemporaryName(name, {prefix.constData()}))
+            stale.append(name);
+    });
+    for (const QByteArray &name : std::as_const(stale))
+        removeIfFromEarlierRun(nativeFolder + name);
 }
 
 std::optional<Note> FileStorageService::readNoteFile(const QString &path, const QHash<QString, QUuid> &ids,

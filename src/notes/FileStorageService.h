@@ -147,6 +147,9 @@ public:
     // last written before this process started, so no save under way is
     // touched.
     void removeStaleSaveFiles(const QList<QByteArray> &names);
+    // The same for the temporary files that index writes of an earlier run
+    // left beside the index.
+    void removeStaleIndexFiles();
 
     // Notes the devices that the notes folder and the index's folder are on
     // now, as their notes are read from them (after a load, and when a drive

@@ -315,8 +315,10 @@ void NotesManager::loadInitialNotes()
 {
     FolderScanner::Result scan = m_storage.scanNotes();
     // Temporary files of saves an earlier run cut short: among those the
-    // scan's listing showed (they are no note files, so it read none).
+    // scan's listing showed (they are no note files, so it read none), and
+    // of index writes.
     m_storage.removeStaleSaveFiles(scan.ownHiddenNames);
+    m_storage.removeStaleIndexFiles();
     m_notes = std::move(scan.notes);
     m_records = std::move(scan.records);
     std::optional<QList<QUuid>> order = savedOrderOf(std::exchange(scan.indexOrder, std::nullopt));

@@ -1,6 +1,6 @@
 // What a note's file holds besides the text: a UTF-8 byte-order mark that
 // must survive saves without showing in the text, and the temporary files of
-// saves that an earlier run did not finish.
+// saves and index writes that an earlier run did not finish.
 
 #include "NotesFixture.h"
 
@@ -31,6 +31,8 @@ private slots:
     void staleSaveFilesAreRemovedOnLoad_data();
     void staleSaveFilesAreRemovedOnLoad();
     void staleSaveFilesAreRemovedAfterAFolderChange();
+    void staleIndexFilesAreRemovedOnLoad_data();
+    void staleIndexFilesAreRemovedOnLoad();
 };
 
 void TestNoteFileBytes::byteOrderMarkIsKeptButNotShown_data()
@@ -137,6 +139,46 @@ void TestNoteFileBytes::staleSaveFilesAreRemovedAfterAFolderChange()
     f.storage->setNotesFolder(other.path());
     m.reloadAfterFolderChange({});
     QVERIFY(!QFileInfo::exists(stale));
+}
+
+void TestNoteFileBytes::staleIndexFilesAreRemovedOnLoad_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("age"); // seconds before now; -1 for just now
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("interrupted index write of an earlier run") << "index.json.AbCdEf" << 3600 << false << true;
+    QTest::newRow("with digits") << "index.json.a1B2c3" << 3600 << false << true;
+    QTest::newRow("index write of this run") << "index.json.XyZwVu" << -1 << false << false;
+    QTest::newRow("longer name") << "index.json.AbCdEfG" << 3600 << false << false;
+    QTest::newRow("not letters") << "index.json.AbC-Ef" << 3600 << false << false;
+    QTest::newRow("another file's") << "order.json.AbCdEf" << 3600 << false << false;
+    QTest::newRow("a backup") << "index.json~" << 3600 << false << false;
+    QTest::newRow("a folder") << "index.json.QqWwEe" << 3600 << true << false;
+}
+
+void TestNoteFileBytes::staleIndexFilesAreRemovedOnLoad()
+{
+    QFETCH(QString, name);
+    QFETCH(int, age);
+    QFETCH(bool, folder);
+    QFETCH(bool, removed);
+    NotesFixture f;
+    f.write("Note.md", "note");
+    const QString appFolder = QFileInfo(f.indexPath()).absolutePath();
+    const QString path = appFolder + QLatin1Char('/') + name;
+    if (folder) {
+        QVERIFY(QDir(appFolder).mkdir(name));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[\n  {\n");
+    }
+    if (age >= 0)
+        setAge(path, age);
+    NotesManager m(*f.storage);
+    QCOMPARE(QFileInfo::exists(path), !removed);
+    QCOMPARE(f.indexFiles(), QStringList{"Note.md"});
 }
 
 QTEST_MAIN(TestNoteFileBytes)
