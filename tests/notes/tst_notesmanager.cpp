@@ -35,10 +35,22 @@ public:
         auto point = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir().mkpath(point->path() + "/Notes"));
         for (const QString &name : QDir(notesDirectory()).entryList(QDir::Files))
-            QVERIFY(QFile::copy(notesDirectory() + '/' + name, point->path() + "/Notes/" + name));
+            copy(notesDirectory() + '/' + name, point->path() + "/Notes/" + name);
         if (QFile::exists(indexFilePath()))
-            QVERIFY(QFile::copy(indexFilePath(), point->path() + "/index.json"));
+            copy(indexFilePath(), point->path() + "/index.json");
         points.push_back(std::move(point));
+    }
+
+    // A plain copy: QFile::copy flushes every copy to the disk, which on a
+    // busy disk makes the thousands of copies a run keeps take minutes.
+    static void copy(const QString &from, const QString &to)
+    {
+        QFile source(from);
+        QFile target(to);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY(target.open(QIODevice::NewOnly));
+        const QByteArray bytes = source.readAll();
+        QCOMPARE(target.write(bytes), bytes.size());
     }
 
     QStringList failing;
