@@ -578,10 +578,10 @@ void TestNotesReconcile::unmountedDriveTakesNoWrites()
         // It failed as a save into a missing folder fails: told, the text
         // kept in the model, and kept in the recovery folder at the end.
         QVERIFY(m.dirtyIDs().contains(a));
-        QVERIFY(!dialogs.alerts().isEmpty());
-        QCOMPARE(dialogs.alerts().first().message, QStringLiteral("Could not save \u201CTyped away\u201D"));
-        QVERIFY2(dialogs.alerts().first().informativeText.contains(QStringLiteral("no longer on the drive")),
-                 qPrintable(dialogs.alerts().first().informativeText));
+        QVERIFY(!m.saveFailures().isEmpty());
+        QCOMPARE(m.saveFailures().first().message, QStringLiteral("Could not save \u201CTyped away\u201D"));
+        QVERIFY2(m.saveFailures().first().informativeText.contains(QStringLiteral("no longer on the drive")),
+                 qPrintable(m.saveFailures().first().informativeText));
         const NotesManager::QuitFlush flush = m.flushBeforeQuit();
         QCOMPARE(flush.lost.size(), 0);
         QCOMPARE(flush.kept.size(), 1);
