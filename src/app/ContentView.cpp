@@ -53,6 +53,7 @@ void ContentView::showMainView()
     m_content = m_mainView;
     m_content->setGeometry(rect());
     m_mainView->show();
+    updateGeometry();
     emit mainViewShown(m_mainView);
 }
 
@@ -65,6 +66,11 @@ void ContentView::restyleBackdrop()
         settings.boolean(SettingsKeys::liquidGlass, SettingsDefaults::liquidGlass), Compositor::isCompositing());
     m_backdrop->setBlurRadius(settings.real(RealSettings::backdropBlur));
     m_backdrop->setStyle(style);
+}
+
+QSize ContentView::minimumSizeHint() const
+{
+    return m_content ? m_content->minimumSizeHint() : QWidget::minimumSizeHint();
 }
 
 void ContentView::resizeEvent(QResizeEvent *event)

@@ -29,6 +29,10 @@ public:
     LocateFolderView *locateFolderView() const { return m_locateView; }
     BackdropView *backdropView() const { return m_backdrop; }
 
+    // The content's own minimum: the content is placed by hand over the
+    // backdrop, so no layout passes it on to the window.
+    QSize minimumSizeHint() const override;
+
 signals:
     void mainViewShown(MainView *mainView);
 

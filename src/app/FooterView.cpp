@@ -23,6 +23,25 @@
 #include <QVBoxLayout>
 
 namespace {
+// The hint line: it gives way first when the row is short of room, its text
+// shortened at the end, so that the counts and the typeface button stay
+// whole and nothing runs into anything. text() keeps the whole message.
+class ElidingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        p.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
 // The popup around the picker: a rounded panel that closes on a click
 // outside it. The click that closes it is not replayed, so a second click
 // on the footer button closes the picker instead of opening it again.
@@ -133,7 +152,7 @@ FooterView::FooterView(QWidget *parent)
     // word count from jumping as the character count changes.
     m_characters = new MonospacedDigitsLabel(this);
     m_words = new MonospacedDigitsLabel(this);
-    m_hint = new QLabel(this);
+    m_hint = new ElidingLabel(this);
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setVisible(false);

@@ -7,6 +7,7 @@
 #include "app/SidebarView.h"
 #include "editor/EditorView.h"
 #include "editor/ExportService.h"
+#include "editor/FindBar.h"
 #include "notes/NotesManager.h"
 #include "notes/QuitSafeguard.h"
 #include "platform/DesktopOpener.h"
@@ -114,6 +115,7 @@ void MainView::showEvent(QShowEvent *event)
         restoreColumnVisibility();
     }
     placeOverlay();
+    updateDetailMinimum();
 }
 
 void MainView::createModel()
@@ -223,6 +225,31 @@ void MainView::setStatusOverlay(QWidget *indicator, QWidget *pill)
     placeOverlay();
 }
 
+void MainView::updateDetailMinimum()
+{
+    if (!m_detailColumn || !m_detailLayout)
+        return;
+    QSize least = m_detailLayout->minimumSize();
+    int findBarHeight = 0;
+    if (auto *editor = qobject_cast<EditorView *>(m_editor.data())) {
+        if (FindBar *bar = editor->findBar()) {
+            least.setWidth(std::max(least.width(), bar->minimumSizeHint().width()));
+            findBarHeight = bar->sizeHint().height();
+        }
+    }
+    const QSize overlay = m_overlay ? m_overlay->sizeHint().expandedTo(QSize(0, 0)) : QSize();
+    least.setWidth(std::max(least.width(), overlay.width()));
+    // Room for a few lines of the note between the find bar and the pill.
+    const int textLines = m_editor ? 3 * m_editor->fontMetrics().lineSpacing() : 0;
+    least.setHeight(std::max(least.height(), findBarHeight + textLines + overlay.height() + overlayBottomSpace));
+    if (least != m_detailColumn->minimumSize())
+        m_detailColumn->setMinimumSize(least);
+    // The content view places this view by hand: tell the window itself.
+    updateGeometry();
+    if (QWidget *holder = parentWidget())
+        holder->updateGeometry();
+}
+
 void MainView::placeOverlay()
 {
     if (!m_overlay)
@@ -240,6 +267,8 @@ bool MainView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_detailColumn && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         placeOverlay();
+    if (watched == m_detailColumn && event->type() == QEvent::LayoutRequest)
+        updateDetailMinimum();
     if (watched == m_watchedWindow && event->type() == QEvent::Close && m_notesManager
         && !QuitSafeguard::mayClose(*m_notesManager)) {
         // Text that could be neither written nor kept: the window stays.
@@ -271,6 +300,7 @@ void MainView::flushPendingSaves()
 void MainView::showSidebarColumn(bool visible)
 {
     m_sidebarColumn->setVisible(visible);
+    updateDetailMinimum();
     if (!visible)
         return;
     // A column shown for the first time starts at its ideal width.

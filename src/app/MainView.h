@@ -89,6 +89,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The detail column's minimum: the editor and the footer whole (their
+    // layout's minimum), the editor's find and replace bar whole whether
+    // shown or not, a few lines of text, and the floating pill clear of
+    // both bars.
+    void updateDetailMinimum();
+
     void createModel();
     QWidget *makeSidebar();
     QWidget *makeEditor();

@@ -19,7 +19,11 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "support/Layout.h"
 #include "support/Pixels.h"
+#include "suggestions/SuggestionHint.h"
+#include "app/FooterView.h"
+#include "app/GlassPill.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTcpServer>
@@ -622,6 +627,48 @@ private slots:
                                               {"Use Selection for Find", 7}};
         for (const auto &[title, tag] : tags)
             QCOMPARE(findItem(bar, title)->data().toInt(), tag);
+    }
+
+    // The window goes no smaller than what keeps the footer's counts and
+    // typeface button, the pill and the find bar whole; in a short row the
+    // hint line gives way first, its text shortened.
+    void minimumSizeKeepsEverythingWhole_data()
+    {
+        QTest::addColumn<bool>("sidebar");
+        QTest::newRow("sidebar hidden") << false;
+        QTest::newRow("sidebar shown") << true;
+    }
+
+    void minimumSizeKeepsEverythingWhole()
+    {
+        QFETCH(bool, sidebar);
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, sidebar);
+        Settings::shared().setReal(SettingsKeys::fontSize, 28);
+        auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(window->findChild<FooterView *>());
+        auto *footer = window->findChild<FooterView *>();
+        auto *pill = window->findChild<GlassPill *>();
+        QVERIFY(pill);
+        window->findChild<MainView *>()->notesManager()->updateContent(QString(2000, QLatin1Char('w')));
+        SuggestionHint::shared().show(QStringLiteral("Suggestions need a Mac with Apple silicon."));
+        QTRY_VERIFY(footer->hintLabel()->isVisible());
+        QTRY_COMPARE(footer->charactersLabel()->text(), QStringLiteral("2000 characters"));
+        window->resize(100, 100);
+        QApplication::processEvents();
+        QTRY_VERIFY(window->width() > 300);
+        QCOMPARE(window->size(), window->minimumSize());
+        QStringList faults = Layout::faults(footer);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY(footer->rect().contains(QRect(footer->typefaceButton()->geometry())));
+        QCOMPARE(footer->hintLabel()->text(), QStringLiteral("Suggestions need a Mac with Apple silicon."));
+        const QRect pillPlace(pill->mapTo(window.get(), QPoint(0, 0)), pill->size());
+        QVERIFY(window->rect().contains(pillPlace));
+        const QRect footerPlace(footer->mapTo(window.get(), QPoint(0, 0)), footer->size());
+        QVERIFY(!pillPlace.intersects(footerPlace));
+        Settings::shared().remove(SettingsKeys::fontSize);
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, false);
     }
 
     void colourSchemeFollowsTheSettingInEveryWindow()
