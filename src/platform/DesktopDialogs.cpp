@@ -34,9 +34,9 @@ int DesktopDialogs::alert(const AlertRequest &request)
         label->setOpenExternalLinks(false);
         label->setTextInteractionFlags(label->textInteractionFlags()
                                        & ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
-        // Beside the application's icon the headline is the name, in bold
-        // as an about panel shows it.
-        if (request.applicationIcon && label->objectName() == QLatin1String("qt_msgbox_label")) {
+        // Every alert has one style: the headline in bold above the plain
+        // explanation, whether it warns, informs or is the About panel.
+        if (label->objectName() == QLatin1String("qt_msgbox_label")) {
             QFont bold = label->font();
             bold.setBold(true);
             label->setFont(bold);

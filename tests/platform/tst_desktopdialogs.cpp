@@ -142,6 +142,38 @@ private slots:
         QVERIFY(inspected);
     }
 
+    // Every alert has one style: its headline in bold, its explanation not.
+    void headlineIsBoldInEveryStyle_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("applicationIcon");
+        QTest::newRow("warning") << int(AlertRequest::Style::Warning) << false;
+        QTest::newRow("informational") << int(AlertRequest::Style::Informational) << false;
+        QTest::newRow("critical") << int(AlertRequest::Style::Critical) << false;
+        QTest::newRow("about") << int(AlertRequest::Style::Informational) << true;
+    }
+
+    void headlineIsBoldInEveryStyle()
+    {
+        QFETCH(int, style);
+        QFETCH(bool, applicationIcon);
+        AlertRequest request;
+        request.style = AlertRequest::Style(style);
+        request.applicationIcon = applicationIcon;
+        request.message = QStringLiteral("Could not save \u201CIdeas\u201D");
+        request.informativeText = QStringLiteral("Your text is still in the editor.");
+        bool inspected = false;
+        showAlert(request, [&](QMessageBox *box) {
+            inspected = true;
+            QLabel *headline = labelNamed(box, "qt_msgbox_label");
+            QLabel *explanation = labelNamed(box, "qt_msgbox_informativelabel");
+            QVERIFY(headline && explanation);
+            QVERIFY(headline->font().bold());
+            QVERIFY(!explanation->font().bold());
+        });
+        QVERIFY(inspected);
+    }
+
     // The About panel shows the application's own icon, not a style icon,
     // and its name in bold.
     void applicationIcon()
