@@ -68,7 +68,7 @@ QImage BackdropView::makeGrainTexture()
 {
     QImage image(128, 128, QImage::Format_ARGB32);
     if (image.isNull()) {
-        // Same role as the designed stand-in symbol: a faint circle.
+        // A stand-in symbol that does the same job: a faint circle.
         QImage circle(128, 128, QImage::Format_ARGB32_Premultiplied);
         circle.fill(Qt::transparent);
         QPainter painter(&circle);

@@ -65,8 +65,8 @@ QString Typeface::displayName(const QString &fontName)
 QFont Typeface::font(const QString &name, double pointSize)
 {
     // The editor's own resolver, so that the preview and the rows show the
-    // face the editor will use, also for a name no installed font has. The
-    // design's points are logical pixels on screen.
+    // face the editor will use, also for a name no installed font has. Sizes
+    // are logical pixels on screen, so text keeps its size at any DPI.
     return resolveFont(name, pointSize, false, FontUnit::LogicalPixels);
 }
 

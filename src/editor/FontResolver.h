@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QString>
 
-// What a font size stands for. The design's sizes are points of a screen
-// where a point is one logical pixel, so the editor gives its sizes as
+// What a font size stands for. On screen a size counts one logical pixel a
+// point, so text keeps its size at any DPI, and the editor gives its sizes as
 // logical pixels; the PDF's page is measured in real points (1/72 inch).
 enum class FontUnit { Points, LogicalPixels };
 

@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(Typeface::font("SF Mono", 16).family(),
                  QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         QCOMPARE(Typeface::font("Inter", 16).family(), QStringLiteral("Inter"));
-        // Sizes are the design's points, logical pixels on screen.
+        // Sizes are logical pixels on screen.
         QCOMPARE(QFontInfo(Typeface::font("Inter", 16)).pixelSize(), 16);
         QCOMPARE(QFontInfo(Typeface::font("New York", 18)).pixelSize(), 18);
         QCOMPARE(Typeface::font("New York", 18).styleHint(), QFont::Serif);

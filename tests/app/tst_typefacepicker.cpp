@@ -90,7 +90,7 @@ private slots:
 
     void textSizesAreLogicalPixels()
     {
-        // The design's sizes are logical pixels: the sample at 18, the
+        // Sizes are logical pixels: the sample at 18, the
         // size row's small and large "A" at 13 and 21, whatever the DPI.
         TypefacePicker picker;
         QCOMPARE(QFontInfo(picker.previewSample()->font()).pixelSize(), 18);

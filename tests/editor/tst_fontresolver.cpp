@@ -1,5 +1,5 @@
-// Font sizes: the screen takes the design's sizes as logical pixels, the
-// PDF as real points.
+// Font sizes: the screen takes sizes as logical pixels, the PDF as real
+// points.
 #include "editor/FontResolver.h"
 
 #include <QFontInfo>

@@ -123,7 +123,7 @@ class TestMarkdownParser : public QObject
 {
     Q_OBJECT
 private slots:
-    void patternsAreTheDesignedTexts()
+    void patternsAreTheirExactTexts()
     {
         QCOMPARE(patternText(Pattern::Heading), QStringLiteral("^(#{1,3})[ \\t]+"));
         QCOMPARE(patternText(Pattern::UnstyledLine), QStringLiteral("^[ \\t]*(>|```|\\|)"));

@@ -47,7 +47,7 @@ private slots:
     void coloursFollowThePalette();
     void textSizesAreLogicalPixels_data();
     void textSizesAreLogicalPixels();
-    void columnHoldsTheDesignedLineLength();
+    void columnHoldsItsLineLength();
     void screenshot();
 };
 
@@ -344,8 +344,8 @@ void tst_markdownstyling::textSizesAreLogicalPixels_data()
 
 void tst_markdownstyling::textSizesAreLogicalPixels()
 {
-    // The design's sizes are points of a screen where a point is one
-    // logical pixel: 17 is 17 pixels high whatever the screen's DPI.
+    // Sizes are logical pixels: 17 is 17 pixels high whatever the
+    // screen's DPI.
     QFETCH(QString, text);
     QFETCH(int, position);
     QFETCH(double, pixels);
@@ -361,7 +361,7 @@ void tst_markdownstyling::textSizesAreLogicalPixels()
     }
 }
 
-void tst_markdownstyling::columnHoldsTheDesignedLineLength()
+void tst_markdownstyling::columnHoldsItsLineLength()
 {
     // Words at 17 pixels that fill most of the 700-pixel column.
     QFont reference = resolveFont(u"New York"_qs, 17, false);

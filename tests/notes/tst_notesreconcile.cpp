@@ -93,7 +93,8 @@ private slots:
     void folderChangeReloadsUnderNewNames();
     void folderChangeToEmptyFolderCreatesUntitled();
 
-    // Sound behaviour where the design left gaps.
+    // Our writes against outside changes, missing folders and drives that
+    // go away: nothing is lost.
     void saveNeverOverwritesAnOutsideChange();
     void flushKeepsAnOutsideChangeToo_data();
     void flushKeepsAnOutsideChangeToo();
