@@ -6,8 +6,8 @@
 #include "BenchRegistry.h"
 #include "BenchTools.h"
 
-#include "app/ContentView.h"
-#include "app/VellomarApp.h"
+#include "app/shell/ContentView.h"
+#include "app/shell/VellomarApp.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 

@@ -8,8 +8,8 @@
 #include "editor/ColumnDocumentLayout.h"
 #include "editor/DocumentTextViewCoordinator.h"
 #include "editor/EditorView.h"
-#include "notes/FileStorageService.h"
-#include "notes/NotesManager.h"
+#include "notes/storage/FileStorageService.h"
+#include "notes/model/NotesManager.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 

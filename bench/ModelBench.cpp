@@ -12,8 +12,8 @@
 #include "BenchRegistry.h"
 #include "BenchTools.h"
 
-#include "notes/FileStorageService.h"
-#include "notes/NotesManager.h"
+#include "notes/storage/FileStorageService.h"
+#include "notes/model/NotesManager.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 

@@ -7,9 +7,9 @@
 #include "BenchRegistry.h"
 #include "BenchTools.h"
 
-#include "app/SidebarFilter.h"
-#include "notes/FileStorageService.h"
-#include "notes/NotesManager.h"
+#include "app/sidebar/SidebarFilter.h"
+#include "notes/storage/FileStorageService.h"
+#include "notes/model/NotesManager.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 

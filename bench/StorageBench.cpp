@@ -4,7 +4,7 @@
 #include "BenchRegistry.h"
 #include "BenchTools.h"
 
-#include "notes/FileStorageService.h"
+#include "notes/storage/FileStorageService.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

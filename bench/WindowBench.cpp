@@ -6,12 +6,12 @@
 #include "BenchRegistry.h"
 #include "BenchTools.h"
 
-#include "app/BackdropView.h"
-#include "app/ContentView.h"
-#include "app/MainView.h"
-#include "app/VellomarApp.h"
+#include "app/shell/BackdropView.h"
+#include "app/shell/ContentView.h"
+#include "app/shell/MainView.h"
+#include "app/shell/VellomarApp.h"
 #include "editor/CenteringTextView.h"
-#include "notes/NotesManager.h"
+#include "notes/model/NotesManager.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 

@@ -1,8 +1,8 @@
-#include "app/VellomarApp.h"
-#include "platform/DesktopDialogs.h"
+#include "app/shell/VellomarApp.h"
+#include "platform/widgets/DesktopDialogs.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
-#include "platform/SystemDesktop.h"
+#include "platform/widgets/SystemDesktop.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>

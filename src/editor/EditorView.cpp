@@ -4,7 +4,7 @@
 #include "editor/DocumentTextView.h"
 #include "editor/DocumentTextViewCoordinator.h"
 #include "editor/FindBar.h"
-#include "notes/NotesManager.h"
+#include "notes/model/NotesManager.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "suggestions/QwenEngine.h"

@@ -1,8 +1,8 @@
 #include "editor/ExportService.h"
 
 #include "editor/MarkdownRenderer.h"
-#include "notes/FileStorageService.h"
-#include "notes/FolderCase.h"
+#include "notes/storage/FileStorageService.h"
+#include "notes/storage/FolderCase.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notes/Note.h"
+#include "notes/model/Note.h"
 
 #include <QList>
 #include <QObject>

@@ -2,7 +2,7 @@
 // for byte, a switch of note or an outside change replaces the text, and
 // the settings restyle it live.
 #include "EditorHarness.h"
-#include "../notes/NotesFixture.h"
+#include "support/NotesFixture.h"
 
 #include "editor/EditorView.h"
 #include "editor/FontResolver.h"

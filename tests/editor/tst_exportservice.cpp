@@ -1,6 +1,6 @@
 #include "editor/ExportService.h"
 #include "editor/MarkdownRenderer.h"
-#include "notes/FolderCase.h"
+#include "notes/storage/FolderCase.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"

@@ -2,7 +2,7 @@
 // replaced, and the caret, the selection and the scroll position stay where
 // they were in the text.
 #include "EditorHarness.h"
-#include "../notes/NotesFixture.h"
+#include "support/NotesFixture.h"
 
 #include "editor/EditorView.h"
 

@@ -1,0 +1,309 @@
+#include "app/footer/FooterView.h"
+
+#include "text/DisplayNumber.h"
+#include "app/common/MonospacedDigitsLabel.h"
+#include "text/TextCounts.h"
+#include "app/picker/Typeface.h"
+#include "app/picker/TypefacePicker.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "suggestions/SuggestionHint.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+// The hint line: it gives way first when the row is short of room, its text
+// shortened at the end, so that the counts and the typeface button stay
+// whole and nothing runs into anything. text() keeps the whole message.
+class ElidingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        p.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+// The popup around the picker: a rounded panel that closes on a click
+// outside it. The click that closes it is not replayed, so a second click
+// on the footer button closes the picker instead of opening it again.
+class PickerPopup : public QWidget
+{
+public:
+    explicit PickerPopup(QWidget *parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    {
+        setAttribute(Qt::WA_NoMouseReplay);
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1);
+        // As large as the panel's layout asks, its wrapped sample sentence
+        // at full height included, whenever its content changes (another
+        // face wraps the sentence onto more lines or fewer). A popup sized
+        // by the platform's default would be held to two thirds of the
+        // screen and squeeze the panel.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        m_picker = new TypefacePicker(this);
+        layout->addWidget(m_picker);
+        connect(m_picker, &TypefacePicker::dismissRequested, this, &QWidget::close);
+    }
+    TypefacePicker *picker() const { return m_picker; }
+
+    // Above the button (global rectangle), its right edge on the button's,
+    // and always inside the screen's available area; kept so whenever the
+    // panel's size changes.
+    void placeAbove(const QRect &button)
+    {
+        m_button = button;
+        fitToScreen();
+        layout()->activate();
+        place();
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // Before the layout fixes the popup's size from the panel's.
+        if (event->type() == QEvent::LayoutRequest)
+            fitToScreen();
+        return QWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_button.isValid())
+            place();
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        QColor rim = palette().color(QPalette::WindowText);
+        rim.setAlphaF(0.15);
+        p.setPen(rim);
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+private:
+    const QScreen *screenOfButton() const
+    {
+        const QScreen *at = m_button.isValid() ? QGuiApplication::screenAt(m_button.center()) : nullptr;
+        return at ? at : screen();
+    }
+
+    // A screen too short for the whole panel takes the difference from its
+    // list.
+    void fitToScreen()
+    {
+        if (const QScreen *screen = screenOfButton()) {
+            const QMargins margins = layout()->contentsMargins();
+            m_picker->limitHeight(screen->availableGeometry().height() - margins.top() - margins.bottom());
+        }
+    }
+
+    void place()
+    {
+        QRect frame(QPoint(m_button.right() + 1 - width(), m_button.top() - height() - 6), size());
+        if (const QScreen *screen = screenOfButton()) {
+            const QRect area = screen->availableGeometry();
+            frame.moveRight(std::min(frame.right(), area.right()));
+            frame.moveLeft(std::max(frame.left(), area.left()));
+            frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+            frame.moveTop(std::max(frame.top(), area.top()));
+        }
+        if (frame.topLeft() != pos())
+            move(frame.topLeft());
+    }
+
+    TypefacePicker *m_picker;
+    QRect m_button;
+};
+} // namespace
+
+FooterView::FooterView(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("footer"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 8, 20, 8);
+    row->setSpacing(20);
+
+    // The counts change with every keystroke: equal-width digits keep the
+    // word count from jumping as the character count changes.
+    m_characters = new MonospacedDigitsLabel(this);
+    m_words = new MonospacedDigitsLabel(this);
+    m_hint = new ElidingLabel(this);
+    m_hint->setTextFormat(Qt::PlainText);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setVisible(false);
+    m_hintOpacity = new QGraphicsOpacityEffect(m_hint);
+    m_hintOpacity->setOpacity(0.0);
+    m_hint->setGraphicsEffect(m_hintOpacity);
+    m_hintFade = new QPropertyAnimation(m_hintOpacity, "opacity", this);
+    m_hintFade->setDuration(hintFadeMs);
+    connect(m_hintFade, &QPropertyAnimation::finished, this, [this] {
+        if (!SuggestionHint::shared().text())
+            m_hint->setVisible(false);
+    });
+    m_typefaceButton = new QPushButton(this);
+    m_typefaceButton->setFlat(true);
+    m_typefaceButton->setCursor(Qt::PointingHandCursor);
+    m_typefaceButton->setFocusPolicy(Qt::TabFocus);
+    m_typefaceButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; }"));
+    connect(m_typefaceButton, &QPushButton::clicked, this, [this] { setShowPicker(!showPicker()); });
+
+    row->addWidget(m_characters);
+    row->addWidget(m_words);
+    row->addStretch(1);
+    row->addWidget(m_hint);
+    row->addStretch(1);
+    row->addWidget(m_typefaceButton);
+
+    // The platform's caption size for the whole row.
+    QFont caption = font();
+    caption.setPointSizeF(std::max(8.0, caption.pointSizeF() - 1));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_characters, m_words, m_hint, m_typefaceButton})
+        w->setFont(caption);
+
+    m_countTimer = new QTimer(this);
+    m_countTimer->setSingleShot(true);
+    m_countTimer->setInterval(countDelayMs);
+    connect(m_countTimer, &QTimer::timeout, this, &FooterView::recount);
+    m_throttle = new QTimer(this);
+    m_throttle->setSingleShot(true);
+    m_throttle->setInterval(countIntervalMs);
+    connect(m_throttle, &QTimer::timeout, this, [this] {
+        if (m_countPending && m_text.size() <= immediateCountLimit) {
+            recount();
+            m_throttle->start();
+        }
+    });
+
+    connect(&SuggestionHint::shared(), &SuggestionHint::textChanged, this, &FooterView::updateHint);
+    Settings::shared().observe(SettingsKeys::fontName, this, [this] { updateTypefaceButton(); });
+    Settings::shared().observe(SettingsKeys::fontSize, this, [this] { updateTypefaceButton(); });
+
+    applyColours();
+    recount();
+    updateHint();
+    updateTypefaceButton();
+}
+
+void FooterView::setText(const QString &text)
+{
+    m_text = text;
+    if (text.size() > immediateCountLimit) {
+        // Counted once typing pauses (the wait restarts with every change).
+        m_countPending = true;
+        m_countTimer->start();
+        return;
+    }
+    m_countTimer->stop();
+    if (m_throttle->isActive()) {
+        // Counted when the current interval ends.
+        m_countPending = true;
+        return;
+    }
+    recount();
+    m_throttle->start();
+}
+
+void FooterView::recount()
+{
+    m_countPending = false;
+    m_characters->setText(TextCounts::charactersLabel(TextCounts::characters(m_text)));
+    m_words->setText(TextCounts::wordsLabel(TextCounts::words(m_text)));
+}
+
+void FooterView::updateHint()
+{
+    // The message fades in; when it clears it fades out, then leaves the row.
+    const std::optional<QString> message = SuggestionHint::shared().text();
+    m_hintFade->stop();
+    if (message) {
+        m_hint->setText(*message);
+        m_hint->setVisible(true);
+        m_hintFade->setStartValue(m_hintOpacity->opacity());
+        m_hintFade->setEndValue(1.0);
+    } else {
+        if (m_hint->isHidden())
+            return;
+        m_hintFade->setStartValue(m_hintOpacity->opacity());
+        m_hintFade->setEndValue(0.0);
+    }
+    m_hintFade->start();
+}
+
+QString FooterView::typefaceLabel(const QString &fontName, double fontSize)
+{
+    return Typeface::displayName(fontName) + QStringLiteral(" · ") + DisplayNumber::whole(fontSize)
+        + QStringLiteral(" pt");
+}
+
+void FooterView::updateTypefaceButton()
+{
+    const Settings &s = Settings::shared();
+    m_typefaceButton->setText(typefaceLabel(s.string(SettingsKeys::fontName, SettingsDefaults::fontName),
+                                            s.real(RealSettings::fontSize)));
+}
+
+bool FooterView::showPicker() const
+{
+    return m_popup && m_popup->isVisible();
+}
+
+TypefacePicker *FooterView::picker() const
+{
+    return m_popup ? static_cast<PickerPopup *>(m_popup.data())->picker() : nullptr;
+}
+
+void FooterView::setShowPicker(bool show)
+{
+    if (show == showPicker())
+        return;
+    if (!show) {
+        m_popup->close();
+        return;
+    }
+    auto *popup = new PickerPopup(this);
+    m_popup = popup;
+    popup->adjustSize();
+    popup->placeAbove(QRect(m_typefaceButton->mapToGlobal(QPoint(0, 0)), m_typefaceButton->size()));
+    popup->show();
+}
+
+void FooterView::applyColours()
+{
+    QPalette secondary = palette();
+    secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
+    secondary.setColor(QPalette::ButtonText, palette().color(QPalette::PlaceholderText));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_characters, m_words, m_hint, m_typefaceButton})
+        w->setPalette(secondary);
+}
+
+void FooterView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
+    QWidget::changeEvent(event);
+}

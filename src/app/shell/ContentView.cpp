@@ -1,0 +1,93 @@
+#include "app/shell/ContentView.h"
+
+#include "app/shell/BackdropView.h"
+#include "app/shell/MainView.h"
+#include "app/shell/WindowAccessor.h"
+#include "notes/storage/FileStorageService.h"
+#include "app/settings/LocateFolderView.h"
+#include "platform/widgets/Compositor.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QWindow>
+
+ContentView::ContentView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("contentView"));
+    const FileStorageService::FolderState state = FileStorageService::shared().folderState();
+    if (state.isMissing())
+        m_missingFolder = state.path;
+
+    m_backdrop = new BackdropView(this);
+    restyleBackdrop();
+    Settings &settings = Settings::shared();
+    for (const QString &key : {SettingsKeys::glassTransparency, SettingsKeys::backdropBlur, SettingsKeys::liquidGlass})
+        settings.observe(key, this, [this] { restyleBackdrop(); });
+
+    if (m_missingFolder) {
+        auto *locate = new LocateFolderView(*m_missingFolder, FileStorageService::shared(), this);
+        connect(locate, &LocateFolderView::resolved, this, [this] {
+            m_missingFolder.reset();
+            showMainView();
+        });
+        m_locateView = locate;
+        m_content = locate;
+    } else {
+        showMainView();
+    }
+
+    // Sets up the hosting window one turn later, once this view is in it.
+    new WindowAccessor(this);
+}
+
+void ContentView::showMainView()
+{
+    if (m_mainView)
+        return;
+    if (m_locateView)
+        m_locateView->deleteLater();
+    m_locateView = nullptr;
+    m_mainView = new MainView(this);
+    m_content = m_mainView;
+    m_content->setGeometry(rect());
+    m_mainView->show();
+    updateGeometry();
+    emit mainViewShown(m_mainView);
+}
+
+void ContentView::restyleBackdrop()
+{
+    Settings &settings = Settings::shared();
+    const BackdropStyle style = BackdropStyle::make(
+        settings.real(RealSettings::glassTransparency),
+        settings.real(RealSettings::backdropBlur),
+        settings.boolean(SettingsKeys::liquidGlass, SettingsDefaults::liquidGlass), Compositor::isCompositing());
+    m_backdrop->setBlurRadius(settings.real(RealSettings::backdropBlur));
+    m_backdrop->setStyle(style);
+}
+
+QSize ContentView::minimumSizeHint() const
+{
+    return m_content ? m_content->minimumSizeHint() : QWidget::minimumSizeHint();
+}
+
+void ContentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_backdrop->setGeometry(rect());
+    m_backdrop->lower();
+    if (m_content)
+        m_content->setGeometry(rect());
+}
+
+void ContentView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && window()->windowHandle()
+        && window()->windowHandle()->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}

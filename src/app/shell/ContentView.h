@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class BackdropView;
+#include "app/shell/MainView.h"
+#include "app/settings/LocateFolderView.h"
+
+
+// A main window's content. It reads the notes folder's state once, when it
+// is made: with the folder missing it shows the missing-folder view until
+// that view resolves the folder, then (or at once) the writing interface.
+// Behind both lies the window's backdrop, restyled live from
+// "glassTransparency", "backdropBlur" and "liquidGlass".
+class ContentView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ContentView(QWidget *parent = nullptr);
+
+    // The folder that was missing when the view was made; none once resolved
+    // or when it was there.
+    std::optional<QString> missingFolder() const { return m_missingFolder; }
+    MainView *mainView() const { return m_mainView; }
+    LocateFolderView *locateFolderView() const { return m_locateView; }
+    BackdropView *backdropView() const { return m_backdrop; }
+
+    // The content's own minimum: the content is placed by hand over the
+    // backdrop, so no layout passes it on to the window.
+    QSize minimumSizeHint() const override;
+
+signals:
+    void mainViewShown(MainView *mainView);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    // A press that no view above took (bare background) moves the window.
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void showMainView();
+    void restyleBackdrop();
+
+    std::optional<QString> m_missingFolder;
+    BackdropView *m_backdrop = nullptr;
+    QPointer<QWidget> m_content;
+    QPointer<MainView> m_mainView;
+    QPointer<LocateFolderView> m_locateView;
+};

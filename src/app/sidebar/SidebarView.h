@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/sidebar/SidebarFilter.h"
+#include "notes/model/Note.h"
+#include "platform/NotificationCenter.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "notes/model/NotesManager.h"
+class QDrag;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QTimer;
+class QToolButton;
+class SidebarListModel;
+class SidebarListView;
+
+// The list column of a main window: a search field and a sort menu over a
+// scrolling list with one row per note. Clicking a row opens its note; a
+// row's context menu reveals, exports or trashes it; in manual order, and
+// only while the search is empty, rows can be dragged to reorder the notes.
+// The sidebar owns no notes: it reads the window's NotesManager and changes
+// it only through the model's operations. The sort order is the raw text
+// under "sidebarSort", shared by every window.
+class SidebarView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int endZoneHeight = 36;
+    static constexpr int rowSpacing = 8;
+    static constexpr int listTopPadding = 10;
+    static constexpr int refreshIntervalMs = 120;
+    static constexpr int reorderTransitionMs = 180;
+
+    explicit SidebarView(NotesManager *notesManager, QWidget *parent = nullptr);
+    ~SidebarView() override;
+
+    NotesManager *notesManager() const { return m_notesManager; }
+
+    // The notes shown, filtered by the search and ordered by the sort.
+    QList<Note> visibleNotes();
+    bool canReorder() const;
+    QString search() const;
+    void setSearch(const QString &text);
+    QString sortRaw() const;
+    void setSortRaw(const QString &raw);
+
+    // Drops of plain texts: the first text must be a note's UUID.
+    bool dropNote(const QStringList &texts, const Note &before);
+    bool dropNoteAtEnd(const QStringList &texts);
+    // A drag entered (isTargeted) or left the row of note `id`.
+    void updateDropTarget(const QUuid &id, bool isTargeted);
+    std::optional<QUuid> dropTargetID() const { return m_dropTargetID; }
+    bool dropAtEnd() const { return m_dropAtEnd; }
+    void setDropAtEnd(bool hovering);
+    // What a drag of a row carries: its id as text while reordering is
+    // allowed, else empty text.
+    QString dragPayload(const Note &note) const;
+    // Runs a drag that a row started to its end and returns the action
+    // taken. By default QDrag::exec, which leaves it to the desktop's drag
+    // loop; a test stands in for that loop here.
+    using DragRunner = std::function<Qt::DropAction(QDrag *)>;
+    void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
+
+    void focusSearch();
+    bool searchFocused() const;
+
+    QLineEdit *searchField() const { return m_search; }
+    QToolButton *clearButton() const { return m_clear; }
+    QToolButton *sortButton() const { return m_sortButton; }
+    QMenu *sortMenu() const { return m_sortMenu; }
+    QLabel *noMatchLabel() const { return m_noMatch; }
+    QListView *list() const;
+    // Whether the 36 px end zone is below the last row.
+    bool hasEndZone() const;
+    // The context menu of the row of a note (the caller owns it).
+    QMenu *contextMenuFor(const Note &note);
+
+signals:
+    // A click on a row opened its note.
+    void noteOpened();
+    // Escape in the search field emptied it; the field gives up the focus.
+    void searchDismissed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    friend class SidebarListView;
+    void refresh();
+    // refresh(); with `onlyNotesMayHaveChanged`, from the notes model's
+    // changes alone (the search, the sort and the locale are as they were).
+    void refreshAfterChanges(bool onlyNotesMayHaveChanged = true);
+    bool showsModelListAsIs() const;
+    void updateSortMenu();
+    void applyColours();
+    void repaintRows();
+    void beginReorderTransition();
+
+    QPointer<NotesManager> m_notesManager;
+    SidebarFilter m_filter;
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_clear = nullptr;
+    QLabel *m_searchIcon = nullptr;
+    QToolButton *m_sortButton = nullptr;
+    QMenu *m_sortMenu = nullptr;
+    QLabel *m_noMatch = nullptr;
+    QWidget *m_noMatchHolder = nullptr;
+    SidebarListView *m_list = nullptr;
+    SidebarListModel *m_model = nullptr;
+    QTimer *m_clock = nullptr;
+    QTimer *m_refreshTimer = nullptr;
+    // What the notes model announced since the rows were last worked out:
+    // notes whose text alone changed, and whether anything else changed.
+    QSet<QUuid> m_editedSinceRefresh;
+    bool m_changedSinceRefresh = true;
+    std::optional<QUuid> m_dropTargetID;
+    bool m_dropAtEnd = false;
+    std::optional<QUuid> m_currentID;
+    NotificationCenter::Token m_focusObserver;
+    DragRunner m_dragRunner;
+};

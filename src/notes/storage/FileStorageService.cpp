@@ -1,0 +1,772 @@
+#include "notes/storage/FileStorageService.h"
+
+#include "notes/sync/FolderScanner.h"
+#include "text/NoteText.h"
+#include "platform/Desktop.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <unicode/uchar.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString markdownExtension = QStringLiteral("md");
+
+// Set by tests that stand in for a file system without RENAME_NOREPLACE.
+std::atomic<bool> renameWithoutNoReplace {false};
+
+// When this process started (set while the program loads): temporary files
+// last written before then belong to an earlier run.
+const struct timespec processStart = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+// Whether `name` is one of `prefixes` followed by the six letters or digits
+// that make a temporary name unique.
+bool isTemporaryName(const QByteArray &name, std::initializer_list<const char *> prefixes)
+{
+    for (const char *prefix : prefixes) {
+        const QByteArray p(prefix);
+        if (!name.startsWith(p) || name.size() != p.size() + 6)
+            continue;
+        bool random = true;
+        for (const char c : name.mid(p.size()))
+            random = random && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+        if (random)
+            return true;
+    }
+    return false;
+}
+
+// Removes `path` when it is a regular file last written before this process
+// started: a temporary file of an earlier run, never one of a write under way.
+void removeIfFromEarlierRun(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const bool before = st.st_mtim.tv_sec < processStart.tv_sec
+        || (st.st_mtim.tv_sec == processStart.tv_sec && st.st_mtim.tv_nsec < processStart.tv_nsec);
+    if (before)
+        ::unlink(path.constData());
+}
+
+QString cleanFolderPath(const QString &path)
+{
+    return path.isEmpty() ? path : QDir::cleanPath(path);
+}
+
+bool isFolder(const QString &path)
+{
+    return !path.isEmpty() && QDir::isAbsolutePath(path) && QFileInfo(path).isDir();
+}
+
+// The direct entries of a folder, hidden ones included, in the order the
+// file system lists them: each entry's name and its native bytes. None when
+// the folder cannot be listed.
+struct Entry {
+    QString name;
+    QByteArray native;
+};
+
+// Hands `each` the native name of every direct entry of `folder` (not "."
+// or ".."); false when the folder cannot be listed to its end.
+bool forEachNativeEntry(const QString &folder, const std::function<void(const char *native)> &each)
+{
+    if (folder.isEmpty())
+        return false;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    for (;;) {
+        errno = 0;
+        const dirent *d = ::readdir(dir);
+        if (!d)
+            break;
+        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+            each(d->d_name);
+    }
+    const bool failed = errno != 0;
+    ::closedir(dir);
+    return !failed;
+}
+
+std::optional<QList<Entry>> listEntries(const QString &folder)
+{
+    QList<Entry> entries;
+    const bool listed = forEachNativeEntry(folder, [&](const char *name) {
+        const QByteArray native(name);
+        entries.append({QFile::decodeName(native), native});
+    });
+    if (!listed)
+        return std::nullopt;
+    return entries;
+}
+
+// Whether both paths name the same directory entry's file (on a volume that
+// ignores letter case, "Hello.md" and "hello.md" do).
+bool sameEntry(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 || ::lstat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// The device `path` is on; for a path that does not exist, the device of
+// its nearest folder that does (where it would be made). None when that
+// cannot be told.
+std::optional<quint64> deviceOfNearest(const QString &path)
+{
+    QString at = path;
+    for (;;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(at).constData(), &st) == 0)
+            return quint64(st.st_dev);
+        if (errno != ENOENT && errno != ENOTDIR)
+            return std::nullopt;
+        const QString parent = folderOf(at);
+        if (parent.isEmpty() || parent == at)
+            return std::nullopt;
+        at = parent;
+    }
+}
+
+// Whether `folder` is on `device`, when one is remembered.
+bool onDevice(const QString &folder, const std::optional<quint64> &device)
+{
+    return !device || deviceOfNearest(folder) == device;
+}
+
+} // namespace
+
+FileStorageService &FileStorageService::shared()
+{
+    // A function-local static is initialised exactly once, also when two
+    // threads get here first at the same time.
+    static FileStorageService instance(std::nullopt);
+    return instance;
+}
+
+FileStorageService::FileStorageService(std::optional<QString> base)
+{
+    const QString root = base ? cleanFolderPath(*base) : Paths::applicationFolder();
+    m_legacyNotesDirectory = root + QStringLiteral("/Notes");
+    m_notesDirectory = m_legacyNotesDirectory;
+    m_indexFilePath = root + QStringLiteral("/index.json");
+    m_legacyOrderFilePath = root + QStringLiteral("/order.json");
+    if (base)
+        QDir().mkpath(m_notesDirectory);
+    else
+        resolveNotesFolder();
+}
+
+FileStorageService::~FileStorageService() = default;
+
+QString FileStorageService::notesDirectory() const
+{
+    return m_notesDirectory;
+}
+
+FileStorageService::FolderState FileStorageService::folderState() const
+{
+    return m_folderState;
+}
+
+void FileStorageService::setNotesDirectory(const QString &folder)
+{
+    m_notesDirectory = folder;
+    m_notesDevice.reset(); // its notes are not read yet
+}
+
+void FileStorageService::rememberFolderDevices()
+{
+    m_notesDevice = deviceOfNearest(notesDirectory());
+    m_indexDevice = deviceOfNearest(folderOf(m_indexFilePath));
+}
+
+std::optional<QString> FileStorageService::notesFolderMovedAway() const
+{
+    if (onDevice(notesDirectory(), m_notesDevice))
+        return std::nullopt;
+    return QStringLiteral("The folder is no longer on the drive its notes were read from; the drive may have been "
+                          "removed or unmounted");
+}
+
+bool FileStorageService::indexFolderInPlace() const
+{
+    return onDevice(folderOf(m_indexFilePath), m_indexDevice);
+}
+
+void FileStorageService::setFolderState(const FolderState &state)
+{
+    m_folderState = state;
+}
+
+void FileStorageService::resolveNotesFolder()
+{
+    Settings &settings = Settings::shared();
+    if (const std::optional<QString> stored = settings.optionalString(SettingsKeys::notesFolderPath)) {
+        // The user's folder: used as it is, created never. An empty or
+        // relative path names no folder of its own (it would mean the working
+        // directory), so it counts as missing too.
+        const QString path = cleanFolderPath(*stored);
+        setNotesDirectory(path);
+        setFolderState(isFolder(path) ? FolderState::ok() : FolderState::missing(path));
+        return;
+    }
+    // Notes of an earlier version stay where they are. The index alone
+    // points there only while the legacy folder exists: the index is kept
+    // for every notes folder, so after a lost setting it would otherwise
+    // send the notes to a folder that is not there, where every save fails.
+    if (hasMarkdownFiles(m_legacyNotesDirectory)
+        || (entryExists(m_indexFilePath) && isFolder(m_legacyNotesDirectory))) {
+        setNotesDirectory(m_legacyNotesDirectory);
+        settings.setString(SettingsKeys::notesFolderPath, m_legacyNotesDirectory);
+        return;
+    }
+    useDefaultFolder();
+}
+
+void FileStorageService::useDefaultFolder()
+{
+    Settings &settings = Settings::shared();
+    const QString documents = makeDocumentsFolderURL();
+    if (!documents.isEmpty() && QDir().mkpath(documents) && QFileInfo(documents).isDir()) {
+        setNotesDirectory(documents);
+        settings.setBoolean(SettingsKeys::notesFolderDocumentsRefused, false);
+    } else {
+        QDir().mkpath(m_legacyNotesDirectory);
+        setNotesDirectory(m_legacyNotesDirectory);
+        settings.setBoolean(SettingsKeys::notesFolderDocumentsRefused, true);
+    }
+    setFolderState(FolderState::ok());
+    settings.setString(SettingsKeys::notesFolderPath, notesDirectory());
+}
+
+void FileStorageService::setNotesFolder(const QString &folder)
+{
+    const QString path = cleanFolderPath(folder);
+    setNotesDirectory(path);
+    setFolderState(isFolder(path) ? FolderState::ok() : FolderState::missing(path));
+    Settings &settings = Settings::shared();
+    settings.setString(SettingsKeys::notesFolderPath, path);
+    settings.setBoolean(SettingsKeys::notesFolderDocumentsRefused, false);
+}
+
+bool FileStorageService::hasMarkdownFiles(const QString &folder) const
+{
+    const std::optional<QList<Entry>> entries = listEntries(folder);
+    if (!entries)
+        return false;
+    for (const Entry &entry : *entries) {
+        if (NoteText::lowercased(pathExtension(entry.name)) == markdownExtension)
+            return true;
+    }
+    return false;
+}
+
+void FileStorageService::downloadPlaceholders()
+{
+    const QString folder = notesDirectory();
+    const std::optional<QList<Entry>> entries = listEntries(folder);
+    if (!entries)
+        return;
+    for (const Entry &entry : *entries) {
+        if (entry.name.startsWith(u'.') && pathExtension(entry.name) == QStringLiteral("icloud"))
+            downloadPlaceholder(folder + u'/' + entry.name);
+    }
+}
+
+void FileStorageService::downloadPlaceholder(const QString &path)
+{
+    Desktop::current().startDownloadingPlaceholder(path);
+}
+
+QList<Note> FileStorageService::loadNotes()
+{
+    return FolderScanner::scan(notesDirectory(), m_indexFilePath, {}, {}, m_trustMargin).notes;
+}
+
+FolderScanner::Result FileStorageService::scanNotes(const FolderScanner::Records &known,
+                                                    const FolderScanner::Untrusted &untrusted)
+{
+    return FolderScanner::scan(notesDirectory(), m_indexFilePath, known, untrusted, m_trustMargin);
+}
+
+std::optional<QString> FileStorageService::save(const Note &note)
+{
+    if (note.filename.isEmpty())
+        return std::nullopt;
+    if (const std::optional<QString> away = notesFolderMovedAway())
+        return QStringLiteral("The file “%1” couldn’t be saved in the folder “%2”. %3.")
+            .arg(note.filename, QFileInfo(notesDirectory()).fileName(), *away);
+    QSaveFile file(filePath(note.filename));
+    if (file.open(QIODevice::WriteOnly)) {
+        const QByteArray bytes = note.fileBytes();
+        if (file.write(bytes) == bytes.size() && file.commit())
+            return std::nullopt;
+    }
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return QStringLiteral("The file “%1” couldn’t be saved in the folder “%2”. %3")
+        .arg(note.filename, QFileInfo(notesDirectory()).fileName(), reason);
+}
+
+FileStorageService::TrashOutcome FileStorageService::trash(const Note &note)
+{
+    if (note.filename.isEmpty())
+        return TrashOutcome::trashed();
+    const QString path = filePath(note.filename);
+    if (!entryExists(path))
+        return TrashOutcome::trashed();
+    const TrashResult result = Desktop::current().moveToTrash(path);
+    switch (result.status) {
+    case TrashResult::Status::Trashed:
+        return TrashOutcome::trashed();
+    case TrashResult::Status::NoTrash:
+        return TrashOutcome::noTrash(result.error);
+    case TrashResult::Status::Failed:
+        break;
+    }
+    return TrashOutcome::failed(result.error);
+}
+
+std::optional<QString> FileStorageService::deletePermanently(const Note &note)
+{
+    if (note.filename.isEmpty())
+        return std::nullopt;
+    const QString path = filePath(note.filename);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QStringLiteral("“%1” couldn’t be removed because it doesn’t exist.").arg(note.filename);
+    // A note's file is a regular file; if a folder has taken its name since,
+    // removing that folder with everything in it is not what the user agreed to.
+    if (info.isDir() && !info.isSymLink())
+        return QStringLiteral("“%1” couldn’t be removed because it is a folder.").arg(note.filename);
+    QFile file(path);
+    if (file.remove())
+        return std::nullopt;
+    return QStringLiteral("“%1” couldn’t be removed. %2").arg(note.filename, file.errorString());
+}
+
+bool FileStorageService::fileNameMatches(const QString &current, const QString &desired) const
+{
+    return matchesReadableName(current, desired, {});
+}
+
+bool FileStorageService::matchesReadableName(const QString &current, const QString &desired,
+                                             const std::function<bool(const QString &)> &taken) const
+{
+    if (current == desired)
+        return true;
+    // A numbered name: the desired stem (shortened as the numbered name needs
+    // to fit), a space and a number.
+    const qsizetype space = current.lastIndexOf(u' ');
+    if (space < 0)
+        return false;
+    const QStringView number = QStringView(current).mid(space + 1);
+    if (number.isEmpty())
+        return false;
+    const QString tail = current.mid(space) + QStringLiteral(".md");
+    if (current.left(space) + tail != fittedName(desired, tail))
+        return false;
+    for (const QStringView character : NoteText::characters(number)) {
+        const char32_t first = character.size() > 1 && character[0].isHighSurrogate()
+            ? QChar::surrogateToUcs4(character[0], character[1])
+            : character[0].unicode();
+        if (!NoteText::isNumber(first))
+            return false;
+    }
+    // A numbered name is right only while the plain name belongs to another file.
+    const QString plain = desired + QStringLiteral(".md");
+    return taken ? taken(plain) : entryExists(filePath(plain));
+}
+
+std::optional<QString> FileStorageService::readableRenameTarget(const Note &note,
+                                                               const std::function<void(const QString &)> &consulted,
+                                                               const std::function<bool(const QString &)> &taken)
+{
+    if (note.filename.isEmpty())
+        return std::nullopt;
+    const QString desired = readableFileName(note.content.firstLine());
+    const QString current = stem(note.filename);
+    if (current != desired && consulted)
+        consulted(desired + QStringLiteral(".md")); // a numbered name matches while the plain one is taken
+    if (taken ? matchesReadableName(current, desired, taken) : fileNameMatches(current, desired))
+        return std::nullopt;
+    // The note's own file counts as free, so "hello.md" can become
+    // "Hello.md" on a folder that ignores case. Where the folder tells case
+    // apart, "Hello.md" beside "hello.md" is another note's file: the names
+    // are then compared exactly, and the file system must agree that it is
+    // the same entry, or the rename (or the next save under the new name)
+    // would overwrite it.
+    // The folder's decision is asked for only for a candidate that can be
+    // the note's own name at all (equal once lower-cased).
+    const QString ownLowered = NoteText::lowercased(note.filename);
+    const QString oldPath = filePath(note.filename);
+    const QString newName = freeFileName(desired + QStringLiteral(".md"), [&](const QString &candidate) {
+        if (consulted)
+            consulted(candidate);
+        const QString path = filePath(candidate);
+        if (NoteText::lowercased(candidate) == ownLowered && folderCase().same(candidate, note.filename)
+            && (candidate == note.filename || sameEntry(path, oldPath)))
+            return false;
+        return taken ? taken(candidate) : entryExists(path);
+    });
+    if (newName == note.filename)
+        return std::nullopt;
+    return newName;
+}
+
+std::optional<QString> FileStorageService::renameToReadableName(const Note &note)
+{
+    if (notesFolderMovedAway())
+        return std::nullopt; // the note keeps the name its file has on the drive
+    const std::optional<QString> newName = readableRenameTarget(note);
+    if (!newName)
+        return std::nullopt;
+    if (entryExists(filePath(note.filename))) {
+        if (!moveFile(note.filename, *newName))
+            return std::nullopt;
+    }
+    return newName;
+}
+
+std::optional<QSet<QByteArray>> FileStorageService::entryNamesIfExact() const
+{
+    if (folderCase().ignoresCase())
+        return std::nullopt;
+    QSet<QByteArray> names;
+    if (!forEachNativeEntry(notesDirectory(), [&](const char *native) { names.insert(QByteArray(native)); }))
+        return std::nullopt;
+    return names;
+}
+
+void FileStorageService::setRenameWithoutNoReplaceForTesting(bool without)
+{
+    renameWithoutNoReplace.store(without);
+}
+
+bool FileStorageService::moveFile(const QString &from, const QString &to)
+{
+    if (notesFolderMovedAway())
+        return false;
+    // A change of letter case only is left to QFile, which knows how to
+    // give a file another case on a folder that ignores case.
+    if (NoteText::lowercased(from) != NoteText::lowercased(to)) {
+        const QByteArray source = QFile::encodeName(filePath(from));
+        const QByteArray target = QFile::encodeName(filePath(to));
+        const int moved = renameWithoutNoReplace.load()
+            ? (errno = EINVAL, -1)
+            : ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        if (moved == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false; // taken, gone, or not allowed
+        // A file system without the no-replace flag: as QFile does it.
+    }
+    return QFile::rename(filePath(from), filePath(to));
+}
+
+QList<QUuid> FileStorageService::loadOrder()
+{
+    const QList<NoteIndexEntry> entries = readIndex();
+    if (!entries.isEmpty()) {
+        QList<QUuid> order;
+        order.reserve(entries.size());
+        for (const NoteIndexEntry &entry : entries)
+            order.append(entry.id);
+        return order;
+    }
+    QFile legacy(m_legacyOrderFilePath);
+    if (!legacy.open(QIODevice::ReadOnly))
+        return {};
+    return NoteIndexEntry::decodeLegacyOrder(legacy.readAll());
+}
+
+bool FileStorageService::writeIndex(const QList<Note> &notes, bool knownToDiffer)
+{
+    // The index is encoded a piece at a time, each piece compared with the
+    // file or written out as it is made: a large index is never held whole,
+    // nor read whole beside it.
+    auto encodeInPieces = [&notes](const std::function<bool(const QByteArray &)> &take) {
+        if (notes.isEmpty())
+            return take(NoteIndexEntry::encode({}));
+        constexpr qsizetype pieceSize = 64 * 1024;
+        QByteArray piece;
+        piece.reserve(pieceSize + 1024);
+        piece += "[\n";
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            NoteIndexEntry::appendEncoded(piece, {notes.at(i).id, notes.at(i).filename}, i == 0);
+            if (piece.size() >= pieceSize) {
+                if (!take(piece))
+                    return false;
+                piece.resize(0);
+            }
+        }
+        piece += "\n]\n";
+        return take(piece);
+    };
+    // The application folder may not exist yet on a fresh machine (nothing
+    // else creates it when the notes live in Documents); without it the index
+    // could never be written and identifiers and order would not survive a
+    // restart. Where its drive went away, nothing is made or written at
+    // the mount point left behind.
+    if (!indexFolderInPlace())
+        return false;
+    QDir().mkpath(folderOf(m_indexFilePath));
+    if (!knownToDiffer) {
+        // An index that already holds exactly this is left alone.
+        QFile current(m_indexFilePath);
+        if (current.open(QIODevice::ReadOnly)) {
+            QByteArray held;
+            const bool same = encodeInPieces([&](const QByteArray &piece) {
+                held.resize(piece.size());
+                return current.read(held.data(), held.size()) == piece.size() && held == piece;
+            });
+            if (same && current.atEnd())
+                return true;
+        }
+    }
+    QSaveFile file(m_indexFilePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!encodeInPieces([&](const QByteArray &piece) { return file.write(piece) == piece.size(); })) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void FileStorageService::removeLegacyOrderFile()
+{
+    QFile::remove(m_legacyOrderFilePath);
+}
+
+void FileStorageService::removeStaleSaveFiles(const QList<QByteArray> &names)
+{
+    const QByteArray nativeFolder = QFile::encodeName(notesDirectory()) + '/';
+    for (const QByteArray &name : names) {
+        if (isTemporaryName(name, {".vellomar-save-", ".vellomar-case-probe-"}))
+            removeIfFromEarlierRun(nativeFolder + name);
+    }
+}
+
+void FileStorageService::removeStaleIndexFiles()
+{
+    // The index is written to "index.json." and six letters beside it, then
+    // renamed over it (QSaveFile); a run ended between the two leaves that
+    // file behind.
+    const QString folder = folderOf(m_indexFilePath);
+    const QByteArray prefix = QFile::encodeName(QFileInfo(m_indexFilePath).fileName()) + '.';
+    const QByteArray nativeFolder = QFile::encodeName(folder) + '/';
+    QList<QByteArray> stale;
+    forEachNativeEntry(folder, [&](const char *native) {
+        const QByteArray name(native);
+        if (isTemporaryName(name, {prefix.constData()}))
+            stale.append(name);
+    });
+    for (const QByteArray &name : std::as_const(stale))
+        removeIfFromEarlierRun(nativeFolder + name);
+}
+
+std::optional<Note> FileStorageService::readNoteFile(const QString &path, const QHash<QString, QUuid> &ids,
+                                                    const FolderCase &names)
+{
+    if (std::optional<FolderScanner::Record> record =
+            FolderScanner::readNote(QFile::encodeName(path), QFileInfo(path).fileName(), ids, names))
+        return std::move(record->note);
+    return std::nullopt;
+}
+
+QString FileStorageService::makeDocumentsFolderURL()
+{
+    const QString documents = Paths::documentsFolder();
+    if (documents.isEmpty())
+        return {};
+    return QDir::cleanPath(documents + QStringLiteral("/Vellomar"));
+}
+
+QString FileStorageService::readableFileName(const QString &text)
+{
+    QString line = NoteText::trimmed(NoteText::firstLine(text), NoteText::isWhitespaceOrNewline);
+    line = NoteText::trimmed(line, [](char32_t c) { return c == U'#'; });
+    line = NoteText::trimmed(line, NoteText::isSpace);
+    line.replace(u'/', u'-');
+    line.replace(u':', u'-');
+    // Characters that show nothing, or that a terminal or the desktop reads
+    // as commands, could hide or disguise a name: every control character
+    // (C0, DEL and C1, where U+009B starts a terminal command; those that
+    // are white space separate words below), every bidirectional mark,
+    // embedding, override or isolate, the zero-width space and the byte-order
+    // mark. The zero-width joiner and non-joiner stay: Persian words and
+    // emoji sequences such as the family need them.
+    line.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        if (NoteText::hasWhiteSpaceProperty(u))
+            return false;
+        return u_charType(u) == U_CONTROL_CHAR || u_hasBinaryProperty(u, UCHAR_BIDI_CONTROL) || u == 0x200B
+            || u == 0xFEFF;
+    });
+
+    // Words are split at characters whose first scalar is white space, so a
+    // "\r\n" pair or a space carrying a combining mark separates as one.
+    QString joined;
+    joined.reserve(line.size());
+    bool pendingSpace = false;
+    for (const QStringView character : NoteText::characters(line)) {
+        const char32_t first = character.size() > 1 && character[0].isHighSurrogate()
+            ? QChar::surrogateToUcs4(character[0], character[1])
+            : character[0].unicode();
+        if (NoteText::hasWhiteSpaceProperty(first)) {
+            pendingSpace = !joined.isEmpty();
+            continue;
+        }
+        if (pendingSpace)
+            joined.append(u' ');
+        pendingSpace = false;
+        joined.append(character);
+    }
+
+    // At most 60 characters, and no more than a file name can hold with ".md".
+    QList<QStringView> characters = NoteText::characters(joined);
+    if (characters.size() > 60)
+        characters.resize(60);
+    const qsizetype budget = maxNameBytes - 3;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        used += characters[i].toUtf8().size();
+        if (used > budget) {
+            characters.resize(i);
+            break;
+        }
+    }
+    while (!characters.isEmpty() && (characters.last() == u"." || characters.last() == u" "))
+        characters.removeLast();
+    qsizetype start = 0;
+    while (start < characters.size() && characters[start] == u".")
+        ++start;
+    QString result;
+    for (qsizetype i = start; i < characters.size(); ++i)
+        result.append(characters[i]);
+    return result.isEmpty() ? QStringLiteral("Untitled") : result;
+}
+
+QString FileStorageService::fittedName(const QString &base, const QString &tail)
+{
+    // A UTF-16 code unit takes at most three bytes in UTF-8: most names fit
+    // without being measured.
+    if ((base.size() + tail.size()) * 3 <= maxNameBytes)
+        return base + tail;
+    const qsizetype budget = maxNameBytes - tail.toUtf8().size();
+    if (base.toUtf8().size() <= budget)
+        return base + tail;
+    QString kept;
+    qsizetype used = 0;
+    for (const QStringView character : NoteText::characters(base)) {
+        const qsizetype size = character.toUtf8().size();
+        if (used + size > budget)
+            break;
+        kept.append(character);
+        used += size;
+    }
+    return kept + tail;
+}
+
+QString FileStorageService::freeFileName(const QString &wanted, const std::function<bool(const QString &)> &isTaken)
+{
+    // The suffix keeps its dot even when nothing follows it.
+    const qsizetype dot = wanted.lastIndexOf(u'.');
+    const QString base = dot > 0 ? wanted.left(dot) : wanted;
+    const QString suffix = dot > 0 ? wanted.mid(dot) : QString();
+    const bool fits = wanted.size() * 3 <= maxNameBytes || wanted.toUtf8().size() <= maxNameBytes;
+    if (fits && !isTaken(wanted))
+        return wanted;
+    return freeFileName(base, QString(), suffix, [&](const QString &candidate) {
+        return (fits && candidate == wanted) || isTaken(candidate);
+    });
+}
+
+QString FileStorageService::freeFileName(const QString &base, const QString &middle, const QString &suffix,
+                                         const std::function<bool(const QString &)> &isTaken)
+{
+    const QString plain = fittedName(base, middle + suffix);
+    if (!isTaken(plain))
+        return plain;
+    for (qint64 number = 2;; ++number) {
+        const QString candidate = fittedName(base, middle + u' ' + QString::number(number) + suffix);
+        if (!isTaken(candidate))
+            return candidate;
+    }
+}
+
+QString FileStorageService::freeFileName(const QString &wanted, const QString &folder)
+{
+    return freeFileName(wanted, [&](const QString &candidate) { return entryExists(folder + u'/' + candidate); });
+}
+
+QString FileStorageService::pathExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    return name.mid(dot + 1);
+}
+
+QString FileStorageService::stem(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return name;
+    return name.left(dot);
+}
+
+bool FileStorageService::entryExists(const QString &path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+FolderCase FileStorageService::folderCase() const
+{
+    return FolderCase::of(notesDirectory());
+}
+
+QString FileStorageService::filePath(const QString &filename) const
+{
+    return notesDirectory() + u'/' + filename;
+}
+
+QList<NoteIndexEntry> FileStorageService::readIndex() const
+{
+    QFile file(m_indexFilePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return NoteIndexEntry::decode(file.readAll());
+}

@@ -1,0 +1,51 @@
+#include "notes/storage/RecoveryFolder.h"
+
+#include "notes/storage/FileStorageService.h"
+#include "notes/storage/NoteFileWriter.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+QString RecoveryFolder::path()
+{
+    return Paths::applicationFolder() + QStringLiteral("/Recovered");
+}
+
+RecoveryFolder::Outcome RecoveryFolder::write(const QString &filename, const QByteArray &bytes)
+{
+    const QString folder = path();
+    const QByteArray encoded = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(encoded.constData(), &st) != 0) {
+        if (errno != ENOENT || !QDir().mkpath(folder))
+            return {QString(), QStringLiteral("The folder \u201C%1\u201D could not be made.").arg(folder)};
+    } else if (!S_ISDIR(st.st_mode)) {
+        return {QString(), QStringLiteral("\u201C%1\u201D is not a folder.").arg(folder)};
+    }
+
+    const QString wanted = QFileInfo(filename).fileName().isEmpty() ? QStringLiteral("Untitled.md")
+                                                                     : QFileInfo(filename).fileName();
+    QString error;
+    // A name taken between the look and the write is tried again with the
+    // next free one.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = FileStorageService::freeFileName(wanted, folder);
+        const QString target = folder + QLatin1Char('/') + name;
+        const NoteFileWriter::Outcome outcome = NoteFileWriter::write(target, bytes, {});
+        switch (outcome.kind) {
+        case NoteFileWriter::Outcome::Kind::Written:
+            return {target, QString()};
+        case NoteFileWriter::Outcome::Kind::Failed:
+            return {QString(), outcome.error};
+        case NoteFileWriter::Outcome::Kind::Clash:
+            error = QStringLiteral("No free file name was found in \u201C%1\u201D.").arg(folder);
+            continue;
+        }
+    }
+    return {QString(), error};
+}

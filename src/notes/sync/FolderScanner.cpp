@@ -1,0 +1,464 @@
+#include "notes/sync/FolderScanner.h"
+
+#include "notes/storage/FileStorageService.h"
+#include "notes/storage/NoteFileWriter.h"
+#include "text/NoteText.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <system_error>
+#include <thread>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// How a file is looked at: the entry itself (a link is not followed, an
+// automount point is not mounted), as the file system has it cached.
+constexpr int lookFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
+
+// Threads that help the scan's own thread look at a large folder's files.
+constexpr size_t maxLookHelpers = 3;
+
+// What tells a file's identity, and what a read also needs.
+constexpr unsigned identityMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+constexpr unsigned statxMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+
+qint64 nanoseconds(const statx_timestamp &t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+quint64 deviceOf(const struct statx &sx)
+{
+    return (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+}
+
+FolderScanner::Stamp stampOf(const struct statx &sx)
+{
+    FolderScanner::Stamp stamp;
+    stamp.inode = sx.stx_ino;
+    stamp.size = qint64(sx.stx_size);
+    stamp.modifiedNs = nanoseconds(sx.stx_mtime);
+    stamp.changedNs = nanoseconds(sx.stx_ctime);
+    return stamp;
+}
+
+qint64 nowNs()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+QDateTime dateFrom(const statx_timestamp &t)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
+}
+
+void setDates(Note &note, const struct statx &sx)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    note.createdAt = (sx.stx_mask & STATX_BTIME) ? dateFrom(sx.stx_btime) : now;
+    note.modifiedAt = (sx.stx_mask & STATX_MTIME) ? dateFrom(sx.stx_mtime) : now;
+}
+
+bool isMarkdownName(QByteArrayView native)
+{
+    // The extension is what follows the last dot, unless that dot comes first.
+    const qsizetype dot = native.lastIndexOf('.');
+    if (dot <= 0 || native.size() - dot != 3)
+        return false;
+    return (native[dot + 1] | 0x20) == 'm' && (native[dot + 2] | 0x20) == 'd';
+}
+
+} // namespace
+
+std::optional<FolderScanner::Record> FolderScanner::readNote(const QByteArray &nativePath, const QString &filename,
+                                                             const QHash<QString, QUuid> &ids,
+                                                             const FolderCase &names)
+{
+    // A link is not followed (O_NOFOLLOW); a FIFO or device is never opened
+    // for reading thanks to the lstat first, and O_NONBLOCK keeps a
+    // swapped-in FIFO from blocking.
+    struct stat before {};
+    if (::lstat(nativePath.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return std::nullopt;
+    QByteArray buffer;
+    const auto indexed = ids.constFind(names.key(filename));
+    return readRegularFile(AT_FDCWD, nativePath.constData(), filename, quint64(before.st_ino),
+                           indexed != ids.cend() ? std::optional<QUuid>(*indexed) : std::nullopt, buffer,
+                           defaultTrustMargin);
+}
+
+std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, const char *nativePath,
+                                                                    const QString &filename, quint64 inode,
+                                                                    const std::optional<QUuid> &indexed,
+                                                                    QByteArray &bytes,
+                                                                    std::chrono::nanoseconds trustMargin)
+{
+    const qint64 startNs = nowNs();
+    const int fd = ::openat(dirFd, nativePath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, statxMask, &sx) != 0 || !S_ISREG(sx.stx_mode) || sx.stx_ino != inode) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Read to the end, whatever the size said: the file may grow meanwhile.
+    const bool read = NoteFileWriter::readToEnd(fd, bytes, qsizetype(sx.stx_size));
+    ::close(fd);
+    if (!read)
+        return std::nullopt;
+
+    // Only valid UTF-8 is kept: a decoder that replaced bad bytes would have
+    // a later save write the replacement characters back. The text is kept
+    // as the file's bytes, after a byte-order mark, in a buffer of its own.
+    const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArrayView text = QByteArrayView(bytes).sliced(mark);
+    if (!text.isValidUtf8())
+        return std::nullopt;
+
+    Record record;
+    record.stamp = stampOf(sx);
+    record.device = deviceOf(sx);
+    // The identity is the one from before the read: a change while it was
+    // read gives the file another one. Trusted only when the file's last
+    // change lies clearly before the read began, so that no later write can
+    // leave the change time as it was.
+    record.trusted = record.stamp.changedNs < startNs - qint64(trustMargin.count());
+    Note &note = record.note;
+    note.filename = filename;
+    if (indexed)
+        note.id = *indexed;
+    else if (const std::optional<QUuid> fromName = NoteIndexEntry::parseUuid(FileStorageService::stem(filename)))
+        note.id = *fromName;
+    else
+        note.id = QUuid::createUuid();
+    note.content = NoteContent::fromValidUtf8(text.toByteArray());
+    note.byteOrderMark = mark > 0;
+    setDates(note, sx);
+    return record;
+}
+
+QByteArrayView FolderScanner::Records::name(qsizetype i) const
+{
+    return QByteArrayView(m_names.constData() + m_entries.at(i).nameOffset);
+}
+
+qsizetype FolderScanner::Records::indexOf(QByteArrayView native, qsizetype hint) const
+{
+    if (hint >= 0 && hint < size() && name(hint) == native)
+        return hint;
+    for (qsizetype i = 0; i < size(); ++i)
+        if (name(i) == native)
+            return i;
+    return -1;
+}
+
+FolderScanner::Record FolderScanner::Records::value(QByteArrayView native) const
+{
+    const qsizetype i = indexOf(native);
+    if (i < 0)
+        return {};
+    return {stamp(i), m_device, trusted(i), note(i)};
+}
+
+std::vector<quint32> FolderScanner::Records::orderedByName() const
+{
+    std::vector<quint32> ordered(static_cast<size_t>(size()));
+    for (size_t i = 0; i < ordered.size(); ++i)
+        ordered[i] = quint32(i);
+    std::sort(ordered.begin(), ordered.end(), [this](quint32 a, quint32 b) { return name(a) < name(b); });
+    return ordered;
+}
+
+qsizetype FolderScanner::Records::find(QByteArrayView native, qsizetype hint, const std::vector<quint32> &ordered) const
+{
+    if (hint >= 0 && hint < size() && name(hint) == native)
+        return hint;
+    const auto it = std::lower_bound(ordered.cbegin(), ordered.cend(), native,
+                                     [this](quint32 i, QByteArrayView n) { return name(i) < n; });
+    return it != ordered.cend() && name(*it) == native ? qsizetype(*it) : -1;
+}
+
+FolderScanner::Stamp FolderScanner::Records::stamp(qsizetype i) const
+{
+    Stamp stamp;
+    std::memcpy(&stamp, m_entries.at(i).stamp, sizeof stamp);
+    return stamp;
+}
+
+FolderScanner::Records::Entry FolderScanner::Records::entryOf(const Stamp &stamp, quint32 nameOffset, bool trusted)
+{
+    Entry entry;
+    std::memcpy(entry.stamp, &stamp, sizeof stamp);
+    entry.nameOffset = nameOffset;
+    entry.trusted = trusted;
+    return entry;
+}
+
+FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &indexPath, const Records &known,
+                                          const Untrusted &untrusted, std::chrono::nanoseconds trustMargin)
+{
+    Result result;
+    if (folder.isEmpty())
+        return result;
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    DIR *dir = ::opendir(nativeFolder.constData());
+    if (!dir)
+        return result;
+    const int dirFd = ::dirfd(dir);
+    const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+    // Only files on the folder's own device are trusted (none when it
+    // cannot be told).
+    std::optional<quint64> device;
+    if (struct statx sx {}; ::statx(dirFd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) == 0)
+        device = deviceOf(sx);
+
+    // The listing first: every note file's name (each kept with its
+    // terminating NUL in one block, which the records then keep) and what
+    // the listing tells of it. A folder nobody changed lists its files in
+    // the order of the last scan: while the names follow the known records
+    // one by one, they are those of the records' own block, and a block of
+    // their own is made only from the first name that differs.
+    QByteArray names;
+    bool following = true; // every name so far is that of the known record at its position
+    // Held in small blocks rather than one array: the listing of a large
+    // folder, made again by every pass, then fits in the gaps a heap has
+    // after a load instead of growing it.
+    std::deque<Listed> listed;
+    for (;;) {
+        errno = 0;
+        const dirent *d = ::readdir(dir);
+        if (!d) {
+            if (errno != 0)
+                return Result(); // not listed: never taken as an empty folder
+            break;
+        }
+        const QByteArrayView native(d->d_name, qsizetype(std::strlen(d->d_name)));
+        if (native.startsWith('.') && native.endsWith(".icloud") && native.lastIndexOf('.') > 0)
+            result.placeholders.append(folder + u'/' + QFile::decodeName(native.toByteArray()));
+        if (native.startsWith(".vellomar-"))
+            result.ownHiddenNames.append(native.toByteArray());
+        if (!isMarkdownName(native))
+            continue;
+        Listed entry;
+        entry.inode = quint64(d->d_ino);
+        entry.type = d->d_type;
+        const qsizetype at = qsizetype(listed.size());
+        if (following && at < known.size() && known.name(at) == native) {
+            entry.offset = known.m_entries.at(at).nameOffset;
+            listed.push_back(entry);
+            continue;
+        }
+        if (following) {
+            // The names so far move to the block of their own.
+            following = false;
+            names.reserve(known.m_names.size());
+            for (Listed &earlier : listed) {
+                const quint32 offset = quint32(names.size());
+                const QByteArrayView name(known.m_names.constData() + earlier.offset);
+                names.append(name.data(), name.size() + 1);
+                earlier.offset = offset;
+            }
+        }
+        // Records keep a name's place in 31 bits: two gigabytes of names
+        // (a hundred million files) are more than this scan takes on.
+        if (names.size() + native.size() + 1 > (qsizetype(1) << 31))
+            return Result();
+        entry.offset = quint32(names.size());
+        listed.push_back(entry);
+        names.append(native.data(), native.size() + 1);
+    }
+    result.listed = true;
+    if (following)
+        names = known.m_names;
+
+    // Each file's known record is first looked for at its own position;
+    // only when the places differ are the records ordered by name.
+    const bool samePlaces = following && listed.size() == size_t(known.size());
+    std::vector<quint32> ordered;
+    if (!samePlaces && !known.isEmpty())
+        ordered = known.orderedByName();
+    std::vector<qint32> knownAt;
+    lookAtListed(dirFd, names, listed, known, ordered, knownAt, untrusted);
+    auto knownOf = [&](size_t i) -> qsizetype {
+        if (!ordered.empty())
+            return knownAt[i];
+        return qsizetype(i) < known.size() ? qsizetype(i) : -1;
+    };
+
+    // Every file reused, each at its place: the records stay those that
+    // came in, and so does their list of notes.
+    if (samePlaces
+        && std::all_of(listed.cbegin(), listed.cend(), [](const Listed &e) { return e.verdict == Listed::Reuse; })) {
+        result.records = known;
+        result.notes = known.m_notes;
+        return result;
+    }
+
+    Records &records = result.records;
+    records.m_device = device.value_or(0);
+    records.m_entries.reserve(qsizetype(listed.size()));
+    records.m_notes.reserve(qsizetype(listed.size()));
+    std::optional<NoteIndex> index;
+    QByteArray buffer;
+    std::optional<FolderCase> folderNames;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const Listed &entry = listed[i];
+        const char *name = names.constData() + entry.offset;
+        const QByteArray native = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
+        if (entry.verdict == Listed::Skip)
+            continue;
+        const qsizetype k = knownOf(i);
+        if (entry.verdict == Listed::Reuse) {
+            // The same identity: the same text and the same dates.
+            records.m_entries.append(Records::entryOf(known.stamp(k), entry.offset, known.trusted(k)));
+            records.m_notes.append(known.note(k));
+            continue;
+        }
+
+        QString filename;
+        if (const auto given = untrusted.constFind(native); given != untrusted.cend() && !given->isNull())
+            filename = *given;
+        else if (k >= 0)
+            filename = known.note(k).filename;
+        else
+            filename = QFile::decodeName(native);
+        // A name that is not valid UTF-8 would not come back to the same
+        // bytes, so saving or trashing it would miss the file: leave it alone.
+        // (A name text handed in is taken only for the very same bytes.)
+        if (QFile::encodeName(filename) != native) {
+            if (QFile::encodeName(QFile::decodeName(native)) != native)
+                continue;
+            filename = QFile::decodeName(native);
+        }
+        if (!index) {
+            // The note files just listed (each with any name that differs
+            // only in case, as that is a note file too) serve the folder's
+            // decision, if it is still to be made.
+            folderNames = FolderCase::of(folder, [&] {
+                QList<QByteArrayView> shown;
+                shown.reserve(qsizetype(listed.size()));
+                for (const Listed &other : listed)
+                    shown.append(QByteArrayView(names.constData() + other.offset));
+                return shown;
+            });
+            QFile file(indexPath);
+            index = file.open(QIODevice::ReadOnly) ? NoteIndex::decode(file.readAll(), *folderNames) : NoteIndex();
+        }
+        const std::optional<QUuid> indexed = index->idOf(folderNames->key(filename));
+        std::optional<Record> record = readRegularFile(dirFd, name, filename, entry.inode, indexed, buffer, trustMargin);
+        // Should the listing's inode not be the file's (as on some layered
+        // file systems), the file is looked at as any other.
+        if (!record && !entry.lookedAt) {
+            struct statx sx {};
+            if (::statx(dirFd, name, lookFlags, identityMask, &sx) == 0 && S_ISREG(sx.stx_mode))
+                record = readRegularFile(dirFd, name, filename, sx.stx_ino, indexed, buffer, trustMargin);
+        }
+        ++result.filesRead;
+        if (!record)
+            continue;
+        const bool trusted = record->trusted && device == record->device;
+        records.m_entries.append(Records::entryOf(record->stamp, entry.offset, trusted));
+        records.m_notes.append(std::move(record->note));
+    }
+    // Of the index only its order is wanted now.
+    if (index)
+        result.indexOrder = index->takeIds();
+    index.reset();
+    // The listing is done with: its block of names is the records' now.
+    listed.clear();
+    records.m_names = std::move(names);
+    if (!following)
+        records.m_names.squeeze();
+    result.notes = records.m_notes;
+    return result;
+}
+
+void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::deque<Listed> &listed,
+                                 const Records &known, const std::vector<quint32> &ordered,
+                                 std::vector<qint32> &knownAt, const Untrusted &untrusted)
+{
+    if (!ordered.empty())
+        knownAt.assign(listed.size(), -1);
+    // A file is reused when its identity is what the last scan trusted; only
+    // a regular file is read (a link, a folder, a FIFO or a device never). A
+    // file that has to be read anyway is not looked at first when the
+    // listing already tells a regular file and its inode: the read checks
+    // both on the open file.
+    auto lookAt = [&](int dirFd, size_t i) {
+        Listed &entry = listed[i];
+        const char *name = names.constData() + entry.offset;
+        const QByteArray native = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
+        qsizetype k = qsizetype(i) < known.size() ? qsizetype(i) : -1;
+        if (!ordered.empty()) {
+            k = known.find(native, qsizetype(i), ordered);
+            knownAt[i] = qint32(k);
+        }
+        const bool mayReuse = k >= 0 && known.trusted(k) && !untrusted.contains(native);
+        if (!mayReuse && entry.type == DT_REG)
+            return; // read, by the listing's inode
+        entry.lookedAt = true;
+        struct statx sx {};
+        if (::statx(dirFd, name, lookFlags, identityMask, &sx) != 0 || !S_ISREG(sx.stx_mode)) {
+            entry.verdict = Listed::Skip;
+            return;
+        }
+        entry.inode = sx.stx_ino;
+        if (mayReuse && deviceOf(sx) == known.device() && known.stamp(k) == stampOf(sx))
+            entry.verdict = Listed::Reuse;
+    };
+
+    // Looking costs a system call per file, nearly all of it in the kernel,
+    // so a large folder is looked at by several threads at once, each taking
+    // the next slice of the listing; the calling thread takes its share.
+    const size_t count = listed.size();
+    constexpr size_t slice = 256;
+    const size_t slices = (count + slice - 1) / slice;
+    // Without earlier records only entries the listing cannot tell as
+    // regular files are looked at: too few to share.
+    const size_t helpers = count < 4 * slice || known.isEmpty() ? 0
+        : std::min<size_t>({slices - 1, size_t(std::max(1, QThread::idealThreadCount())) - 1, maxLookHelpers});
+    std::atomic<size_t> nextSlice {0};
+    auto work = [&](int fd) {
+        for (size_t s = nextSlice.fetch_add(1); s < slices; s = nextSlice.fetch_add(1)) {
+            const size_t end = std::min(count, (s + 1) * slice);
+            for (size_t i = s * slice; i < end; ++i)
+                lookAt(fd, i);
+        }
+    };
+    // Each helper opens the folder for itself: calls on one shared open
+    // folder from several threads would all count references on it.
+    auto helper = [&] {
+        const int own = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        work(own >= 0 ? own : dirFd);
+        if (own >= 0)
+            ::close(own);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t h = 0; h < helpers; ++h) {
+        try {
+            threads.emplace_back(helper);
+        } catch (const std::system_error &) {
+            break; // no thread to be had: fewer hands do the same work
+        }
+    }
+    work(dirFd);
+    for (std::thread &thread : threads)
+        thread.join();
+}

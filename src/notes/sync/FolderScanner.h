@@ -1,0 +1,181 @@
+#pragma once
+
+#include "notes/storage/FolderCase.h"
+#include "notes/model/Note.h"
+#include "notes/storage/NoteIndex.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <vector>
+
+// Lists the notes folder and reads its note files, reusing what an earlier
+// scan read for every file whose identity has not changed since.
+//
+// A file's identity is what the file system tells without opening it:
+// device, inode, size, modification time and change time, both to the
+// nanosecond. A file keeps its identity only while nobody writes, replaces
+// or renames it, so a file whose identity is unchanged still holds the text
+// that was read. Identities taken too close to the file's last change (the
+// change time may not have moved for a write in the same clock tick) are
+// not trusted, and such files are read again by the next scan.
+//
+// Reentrant and free of shared state: scans run on any thread, each on
+// values of its own.
+class FolderScanner
+{
+public:
+    // A file's identity on its device.
+    struct Stamp {
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
+
+    // One note file as a scan saw it: its identity, whether that identity
+    // may be trusted by the next scan, and the note it gave.
+    struct Record {
+        Stamp stamp;
+        quint64 device = 0;
+        bool trusted = false;
+        Note note;
+    };
+    // Everything one scan saw of the note files, for the next scan to reuse:
+    // the notes it gave (in listing order, the very list of its result) and,
+    // beside each, the file's identity and its name as the file system
+    // spells it, all names in one block. The device is kept once, the
+    // folder's: a file on another device is never trusted, so every scan
+    // reads it. Implicitly shared like a Qt container: a copy handed to
+    // another thread copies nothing.
+    class Records
+    {
+    public:
+        Records() : m_device(0) {}
+        qsizetype size() const { return m_entries.size(); }
+        bool isEmpty() const { return m_entries.isEmpty(); }
+        // The position of the file with this native name; -1 when none. The
+        // position `hint` is tried first, then every other in turn.
+        qsizetype indexOf(QByteArrayView native, qsizetype hint = -1) const;
+        QByteArrayView name(qsizetype i) const;
+        Stamp stamp(qsizetype i) const;
+        quint64 device() const { return m_device; }
+        bool trusted(qsizetype i) const { return m_entries.at(i).trusted; }
+        void setTrusted(qsizetype i, bool trusted) { m_entries[i].trusted = trusted; }
+        const Note &note(qsizetype i) const { return m_notes.at(i); }
+        const QList<Note> &notes() const { return m_notes; }
+        // What was seen of the file with this native name; a default record
+        // when there is none.
+        Record value(QByteArrayView native) const;
+
+    private:
+        friend class FolderScanner;
+        // The identity as bytes, so that an entry needs no 8-byte alignment;
+        // the name ends at its NUL in the block of names.
+        struct Entry {
+            unsigned char stamp[sizeof(Stamp)];
+            quint32 nameOffset : 31 = 0;
+            quint32 trusted : 1 = 0;
+        };
+        static_assert(sizeof(Entry) == 36, "an entry per file of a large folder");
+        static Entry entryOf(const Stamp &stamp, quint32 nameOffset, bool trusted);
+        // Every position, ordered by name.
+        std::vector<quint32> orderedByName() const;
+        // indexOf() by a binary search in `ordered` (from orderedByName())
+        // once `hint` misses.
+        qsizetype find(QByteArrayView native, qsizetype hint, const std::vector<quint32> &ordered) const;
+        QByteArray m_names; // each name followed by a NUL
+        quint64 m_device;
+        QList<Note> m_notes;
+        QList<Entry> m_entries;
+    };
+
+    struct Result {
+        bool listed = false;  // false: the folder could not be listed
+        QList<Note> notes;    // every readable note file, in listing order
+        Records records;      // one per note of `notes`, whose list is `notes`
+        // The identifiers of the index in its order, as read by this scan:
+        // read only when a file had to be read (its identifiers are needed
+        // then), and then kept for the caller so that the index is parsed
+        // once.
+        std::optional<QList<QUuid>> indexOrder;
+        int filesRead = 0;    // files opened and decoded by this scan
+        // Paths of cloud placeholders (".name.icloud") not yet downloaded.
+        QStringList placeholders;
+        // Native names of the hidden entries named as this program names its
+        // temporary files (".vellomar-…"), which a cut-short save may leave.
+        QList<QByteArray> ownHiddenNames;
+    };
+
+    // Files the caller itself wrote, renamed or removed since the last scan:
+    // native name -> the caller's text of that file name (a null text when
+    // it has none at hand).
+    using Untrusted = QHash<QByteArray, QString>;
+
+    // How long before a file is read its last change must lie for the
+    // identity read to be trusted. Two seconds: a write in the same clock
+    // tick, or within the two-second resolution of some file systems, may
+    // leave the change time as it was.
+    static constexpr std::chrono::nanoseconds defaultTrustMargin = std::chrono::seconds(2);
+
+    // Scans `folder`. A file whose native name is in `known` with a trusted,
+    // unchanged identity and is not in `untrusted` is not read: its earlier
+    // note is reused with dates taken afresh. Every other file is read as
+    // readNote() tells, with identifiers from the index at `indexPath`
+    // matched by the folder's way of comparing names. A note read keeps the
+    // text of its file name that `untrusted`, else `known`, holds for it, so
+    // that the caller's notes and the scan's go on sharing their names.
+    // A file read is trusted when its last change lies `trustMargin` or
+    // more before its read.
+    static Result scan(const QString &folder, const QString &indexPath, const Records &known = {},
+                       const Untrusted &untrusted = {},
+                       std::chrono::nanoseconds trustMargin = defaultTrustMargin);
+
+    // Reads one note file: only a regular file (not a link, a folder or
+    // anything else) holding valid UTF-8. Its identifier comes from `ids` by
+    // the file name's key in `names`, else from a stem that is a UUID text,
+    // else is new. Dates are UTC instants.
+    static std::optional<Record> readNote(const QByteArray &nativePath, const QString &filename,
+                                          const QHash<QString, QUuid> &ids, const FolderCase &names);
+
+private:
+    // One note file of the listing: where its name lies in the block of
+    // names, what the listing tells of it, and what a look at it decided.
+    // (The name's length is where its NUL is.)
+    struct Listed {
+        enum Verdict : quint8 { Read, Reuse, Skip };
+        quint64 inode = 0;
+        quint32 offset = 0;
+        unsigned char type = 0; // DT_REG, DT_UNKNOWN, ...
+        Verdict verdict = Read;
+        bool lookedAt = false;
+    };
+    static_assert(sizeof(Listed) == 16, "an entry per file of a large folder");
+    // Decides for every listed file whether its known record is reused, the
+    // file is read, or it is no note file at all.
+    // `ordered` is known.orderedByName(), or empty when every listed file
+    // has its known record, if any, at its own position. With `ordered`,
+    // `knownAt` is given the position of each listed file's known record
+    // (-1: none); without, it is left alone.
+    static void lookAtListed(int dirFd, const QByteArray &names, std::deque<Listed> &listed, const Records &known,
+                             const std::vector<quint32> &ordered, std::vector<qint32> &knownAt,
+                             const Untrusted &untrusted);
+
+    // readNote() of a file already seen to be a regular file with `inode`:
+    // a file swapped in since (another inode) is not read. `nativePath` is
+    // taken relative to the folder open as `dirFd` (or AT_FDCWD). The bytes
+    // are read into `buffer`, which a scan keeps from one file to the next.
+    // `indexed` is the identifier the index gives the file name, if any.
+    static std::optional<Record> readRegularFile(int dirFd, const char *nativePath, const QString &filename,
+                                                 quint64 inode, const std::optional<QUuid> &indexed,
+                                                 QByteArray &buffer, std::chrono::nanoseconds trustMargin);
+};

@@ -1,0 +1,982 @@
+#include "app/shell/BackdropView.h"
+#include "app/update/CheckForUpdatesViewModel.h"
+#include "app/shell/ContentView.h"
+#include "app/shell/MainView.h"
+#include "app/shell/ShortcutsView.h"
+#include "app/sidebar/SidebarView.h"
+#include "app/update/UpdaterController.h"
+#include "app/shell/VellomarApp.h"
+#include "app/shell/WindowAccessor.h"
+#include "editor/CenteringTextView.h"
+#include "editor/EditorView.h"
+#include "editor/FindBar.h"
+#include "notes/storage/FileStorageService.h"
+#include "app/settings/LocateFolderView.h"
+#include "notes/model/NotesManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Notifications.h"
+#include "platform/RecordingDesktop.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "support/Layout.h"
+#include "support/Pixels.h"
+#include "suggestions/SuggestionHint.h"
+#include "app/footer/FooterView.h"
+#include "app/shell/GlassPill.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// A window holding one content view, as the application builds it.
+std::unique_ptr<QMainWindow> makeWindow()
+{
+    auto window = std::make_unique<QMainWindow>();
+    window->setCentralWidget(new ContentView(window.get()));
+    window->resize(900, 700);
+    return window;
+}
+
+ContentView *contentOf(QMainWindow *window)
+{
+    return static_cast<ContentView *>(window->centralWidget());
+}
+
+QList<QAction *> itemsOf(QMenu *menu)
+{
+    return menu->actions();
+}
+
+QStringList titlesOf(QMenu *menu)
+{
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return titles;
+}
+
+QAction *findItem(QMenuBar *bar, const QString &title)
+{
+    for (QAction *top : bar->actions()) {
+        QList<QMenu *> menus{top->menu()};
+        while (!menus.isEmpty()) {
+            QMenu *menu = menus.takeFirst();
+            if (!menu)
+                continue;
+            for (QAction *action : menu->actions()) {
+                if (action->text() == title)
+                    return action;
+                if (action->menu())
+                    menus << action->menu();
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Serves one fixed HTTP answer to every request on 127.0.0.1.
+class FeedServer : public QObject
+{
+public:
+    QByteArray status = "200 OK";
+    QByteArray body;
+    int requests = 0;
+
+    FeedServer()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_buffer[socket] += socket->readAll();
+                    if (!m_buffer[socket].contains("\r\n\r\n"))
+                        return;
+                    ++requests;
+                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/rss+xml\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffer;
+};
+
+// Answers every request on 127.0.0.1 with headers for a feed of `length`
+// bytes, then sends one byte per interval and never finishes in time.
+class TrickleServer : public QObject
+{
+public:
+    explicit TrickleServer(int intervalMs)
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this, intervalMs] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, intervalMs] {
+                    socket->readAll();
+                    if (socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\n"
+                                  "Content-Length: 1000\r\n\r\n<");
+                    auto *timer = new QTimer(socket);
+                    connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                    timer->start(intervalMs);
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
+};
+
+QByteArray appcast(const QString &version)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?><rss version=\"2.0\" "
+                          "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>"
+                          "<item><title>Version %1</title><sparkle:shortVersionString>%1</sparkle:shortVersionString>"
+                          "<link>https://vellomar.app/releases/%1</link></item></channel></rss>")
+        .arg(version)
+        .toUtf8();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    }
+
+    // Runs first, before anything else decides the notes folder.
+    void missingFolderShowsLocateViewUntilResolved()
+    {
+        const QString folder = QDir::home().filePath(QStringLiteral("Unplugged/Notes"));
+        Settings::shared().setString(SettingsKeys::notesFolderPath, folder);
+        QVERIFY(FileStorageService::shared().folderState().isMissing());
+
+        auto window = makeWindow();
+        window->show();
+        ContentView *content = contentOf(window.get());
+        QCOMPARE(content->missingFolder(), std::optional<QString>(folder));
+        QVERIFY(content->locateFolderView());
+        QVERIFY(!content->mainView());
+
+        // Still missing: stays.
+        content->locateFolderView()->tryAgain();
+        QVERIFY(!content->mainView());
+
+        QVERIFY(QDir().mkpath(folder));
+        QFile note(folder + QStringLiteral("/Kept.md"));
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.write("Kept\n");
+        note.close();
+        content->locateFolderView()->tryAgain();
+        QVERIFY(content->mainView());
+        QVERIFY(!content->missingFolder());
+        QTRY_VERIFY(!content->locateFolderView());
+        NotesManager *model = content->mainView()->notesManager();
+        QVERIFY(model);
+        QCOMPARE(model->notes().size(), 1);
+        QCOMPARE(model->notes().first().content.toString(), QStringLiteral("Kept\n"));
+    }
+
+    void commandsReachEveryMainWindow()
+    {
+        auto first = makeWindow();
+        auto second = makeWindow();
+        first->show();
+        second->show();
+        NotesManager *a = contentOf(first.get())->mainView()->notesManager();
+        NotesManager *b = contentOf(second.get())->mainView()->notesManager();
+        QVERIFY(a && b && a != b);
+        const qsizetype before = a->notes().size();
+        const qsizetype beforeB = b->notes().size();
+
+        VellomarApp::postCommand(Notifications::newNote);
+        QCOMPARE(a->notes().size(), before + 1);
+        QCOMPARE(b->notes().size(), beforeB + 1);
+        QVERIFY(a->currentNote()->content.isEmpty());
+        QVERIFY(a->currentNote()->id != b->currentNote()->id);
+
+        // Reveal shows the current note's file in the notes folder.
+        RecordingDesktop desktop;
+        contentOf(first.get())->mainView()->revealCurrentNote();
+        QCOMPARE(desktop.revealed.size(), 1);
+        QCOMPARE(desktop.revealed.first(),
+                 QStringList{QDir(FileStorageService::shared().notesDirectory()).filePath(a->currentNote()->filename)});
+
+        // Move to Trash takes the current note of each window away.
+        const QUuid trashedA = a->currentNote()->id;
+        const QString fileA = QDir(FileStorageService::shared().notesDirectory()).filePath(a->currentNote()->filename);
+        VellomarApp::postCommand(Notifications::trashNote);
+        for (const Note &note : a->notes())
+            QVERIFY(note.id != trashedA);
+        QVERIFY(!QFile::exists(fileA));
+        QVERIFY(desktop.trashed.contains(fileA));
+    }
+
+    void exportCommandsWriteTheCurrentNoteAndEveryNote()
+    {
+        auto window = makeWindow();
+        window->show();
+        NotesManager *model = contentOf(window.get())->mainView()->notesManager();
+        model->createNote();
+        model->updateContent(QStringLiteral("Exported\r\nwith its line endings"));
+        model->createNote();
+        model->updateContent(QStringLiteral("Second"));
+        const QString out = QDir::home().filePath(QStringLiteral("Exports"));
+        QVERIFY(QDir().mkpath(out));
+
+        ScriptedDialogs dialogs;
+        dialogs.answerSavePanel(out + QStringLiteral("/One.md"));
+        VellomarApp::postCommand(Notifications::exportNote);
+        QFile one(out + QStringLiteral("/One.md"));
+        QVERIFY(one.open(QIODevice::ReadOnly));
+        QCOMPARE(one.readAll(), QByteArray("Second"));
+
+        // Every note of the model, whatever the sidebar shows.
+        const QString all = out + QStringLiteral("/All");
+        QVERIFY(QDir().mkpath(all));
+        dialogs.answerOpenPanel(all);
+        VellomarApp::postCommand(Notifications::exportAllNotes);
+        QCOMPARE(QDir(all).entryList(QDir::Files).size(), model->notes().size());
+        QVERIFY(dialogs.alerts().isEmpty());
+    }
+
+    void closingTheWindowWritesPendingEdits()
+    {
+        auto window = makeWindow();
+        window->show();
+        NotesManager *model = contentOf(window.get())->mainView()->notesManager();
+        model->createNote();
+        const QString path = QDir(FileStorageService::shared().notesDirectory()).filePath(model->currentNote()->filename);
+        model->updateContent(QStringLiteral("Typed just before closing"));
+        QVERIFY(!model->dirtyIDs().isEmpty());
+        window->close(); // well before the 500 ms save
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("Typed just before closing"));
+    }
+
+    void sidebarVisibilityIsRemembered()
+    {
+        Settings::shared().remove(SettingsKeys::sidebarVisible);
+        auto first = makeWindow();
+        first->show();
+        MainView *view = contentOf(first.get())->mainView();
+        QCOMPARE(view->columnVisibility(), MainView::ColumnVisibility::DetailOnly);
+        QVERIFY(!view->sidebarColumn()->isVisible());
+
+        VellomarApp::postCommand(Notifications::toggleSidebar);
+        QCOMPARE(view->columnVisibility(), MainView::ColumnVisibility::All);
+        QVERIFY(view->sidebarColumn()->isVisible());
+        QCOMPARE(Settings::shared().optionalBoolean(SettingsKeys::sidebarVisible), std::optional<bool>(true));
+        first.reset();
+
+        auto next = makeWindow();
+        next->show();
+        MainView *nextView = contentOf(next.get())->mainView();
+        QCOMPARE(nextView->columnVisibility(), MainView::ColumnVisibility::All);
+        QVERIFY(nextView->sidebarColumn()->isVisible());
+        const int width = nextView->splitView()->sizes().first();
+        QVERIFY2(width >= 200 && width <= 300, qPrintable(QString::number(width)));
+
+        nextView->toggleSidebar();
+        QCOMPARE(nextView->columnVisibility(), MainView::ColumnVisibility::DetailOnly);
+        QCOMPARE(Settings::shared().optionalBoolean(SettingsKeys::sidebarVisible), std::optional<bool>(false));
+    }
+
+    void searchNotesShowsSidebarThenAsksForFocus()
+    {
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, false);
+        auto window = makeWindow();
+        window->show();
+        MainView *view = contentOf(window.get())->mainView();
+        QElapsedTimer clock;
+        qint64 postedAfter = -1;
+        auto token = NotificationCenter::shared().observe(Notifications::focusNoteSearch,
+                                                          [&](const auto &) { postedAfter = clock.elapsed(); });
+        clock.start();
+        VellomarApp::postCommand(Notifications::showSidebarAndSearch);
+        QCOMPARE(view->columnVisibility(), MainView::ColumnVisibility::All);
+        QCOMPARE(postedAfter, qint64(-1));
+        QTRY_VERIFY(postedAfter >= 0);
+        QVERIFY2(postedAfter >= 190, qPrintable(QString::number(postedAfter)));
+
+        // The sidebar answers by focusing its search field.
+        auto *sidebar = qobject_cast<SidebarView *>(view->sidebar());
+        QVERIFY(sidebar);
+        QTRY_COMPARE(QApplication::focusWidget(), sidebar->searchField());
+    }
+
+    void exportAllIgnoresTheSidebarSearch()
+    {
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, true);
+        auto window = makeWindow();
+        window->show();
+        MainView *view = contentOf(window.get())->mainView();
+        NotesManager *model = view->notesManager();
+        model->createNote();
+        model->updateContent(QStringLiteral("Needle"));
+        model->createNote();
+        model->updateContent(QStringLiteral("Haystack"));
+        auto *sidebar = qobject_cast<SidebarView *>(view->sidebar());
+        QVERIFY(sidebar);
+        sidebar->searchField()->setText(QStringLiteral("Needle"));
+        const QString all = QDir::home().filePath(QStringLiteral("AllWhileSearching"));
+        QVERIFY(QDir().mkpath(all));
+        ScriptedDialogs dialogs;
+        dialogs.answerOpenPanel(all);
+        VellomarApp::postCommand(Notifications::exportAllNotes);
+        QCOMPARE(QDir(all).entryList(QDir::Files).size(), model->notes().size());
+        QVERIFY(model->notes().size() >= 2);
+    }
+
+    void overlayFloatsAboveTheBottom()
+    {
+        auto window = makeWindow();
+        window->show();
+        MainView *view = contentOf(window.get())->mainView();
+        auto *pill = new QWidget;
+        pill->setFixedSize(120, 48);
+        auto *indicator = new QWidget;
+        indicator->setFixedSize(40, 10);
+        view->setStatusOverlay(indicator, pill);
+        QTRY_VERIFY(view->statusOverlay()->isVisible());
+        const QRect overlay = view->statusOverlay()->geometry();
+        const QRect detail = view->detailColumn()->rect();
+        QCOMPARE(detail.height() - overlay.bottom() - 1, 52);
+        QCOMPARE(overlay.center().x(), detail.center().x());
+        QCOMPARE(pill->mapTo(view->statusOverlay(), QPoint(0, 0)).y() - indicator->height(), 10);
+    }
+
+    void backdropFollowsItsSettings()
+    {
+        Settings &settings = Settings::shared();
+        settings.remove(SettingsKeys::glassTransparency);
+        settings.remove(SettingsKeys::liquidGlass);
+        settings.remove(SettingsKeys::backdropBlur);
+        auto window = makeWindow();
+        window->show();
+        BackdropView *backdrop = contentOf(window.get())->backdropView();
+        QCOMPARE(backdrop->style().tintOpacity, 0.35);
+        QVERIFY(backdrop->style().glassLayer);
+        // Offscreen has no compositor: the base stays opaque and readable.
+        QVERIFY(backdrop->style().opaqueBase);
+        QCOMPARE(backdrop->blurRadius(), 20.0);
+
+        const QImage withGlass = backdrop->grab(QRect(0, 400, 200, 20)).toImage();
+        settings.setBoolean(SettingsKeys::liquidGlass, false);
+        QVERIFY(!backdrop->style().glassLayer);
+        const QImage withoutGlass = backdrop->grab(QRect(0, 400, 200, 20)).toImage();
+        QVERIFY(withGlass != withoutGlass);
+        QCOMPARE(qAlpha(withoutGlass.pixel(10, 10)), 255);
+
+        settings.setReal(SettingsKeys::glassTransparency, 1.0);
+        QCOMPARE(backdrop->style().tintOpacity, 0.0);
+        settings.setReal(SettingsKeys::backdropBlur, 0);
+        QCOMPARE(backdrop->blurRadius(), 0.0);
+        QVERIFY(!backdrop->isBlurApplied());
+        settings.setReal(SettingsKeys::backdropBlur, 20);
+        QCOMPARE(backdrop->blurRadius(), 20.0);
+    }
+
+    void grainIsOneRandomTexture()
+    {
+        const QImage &grain = BackdropView::grainTexture();
+        QCOMPARE(grain.size(), QSize(128, 128));
+        QCOMPARE(&grain, &BackdropView::grainTexture());
+        QSet<int> levels;
+        for (int y = 0; y < 128; ++y) {
+            for (int x = 0; x < 128; ++x) {
+                const QRgb pixel = grain.pixel(x, y);
+                QCOMPARE(qAlpha(pixel), 255);
+                QCOMPARE(qRed(pixel), qBlue(pixel));
+                levels.insert(qRed(pixel));
+            }
+        }
+        QVERIFY(levels.size() > 200); // spread over the whole range
+        QVERIFY(BackdropView::makeGrainTexture() != grain);
+    }
+
+    void firstLaunchRule_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<bool>("resized");
+        QTest::newRow("wide") << QSize(1200, 800) << true;
+        QTest::newRow("tall") << QSize(900, 1051) << true;
+        QTest::newRow("exactly the limit") << QSize(1000, 1050) << false;
+        QTest::newRow("small") << QSize(640, 480) << false;
+    }
+
+    void firstLaunchRule()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(bool, resized);
+        const auto size = WindowAccessor::firstLaunchContentSize(frame);
+        QCOMPARE(size.has_value(), resized);
+        if (size)
+            QCOMPARE(*size, QSize(860, 940));
+    }
+
+    void firstLaunchSizingHappensOnce()
+    {
+        Settings::shared().remove(SettingsKeys::didSizeFirstWindow);
+        QMainWindow first;
+        auto *content = new QWidget(&first);
+        first.setCentralWidget(content);
+        first.resize(1200, 800);
+        auto *accessor = new WindowAccessor(content);
+        QSignalSpy configured(accessor, &WindowAccessor::configured);
+        QVERIFY(configured.wait(5000));
+        QCOMPARE(first.size(), QSize(860, 940));
+        QCOMPARE(Settings::shared().optionalBoolean(SettingsKeys::didSizeFirstWindow), std::optional<bool>(true));
+
+        QMainWindow second;
+        auto *secondContent = new QWidget(&second);
+        second.setCentralWidget(secondContent);
+        second.resize(1200, 800);
+        WindowAccessor::configureWindow(secondContent);
+        QCOMPARE(second.size(), QSize(1200, 800));
+
+        // A view that is gone by then is skipped quietly.
+        auto *gone = new QWidget(&second);
+        new WindowAccessor(gone);
+        delete gone;
+        QTest::qWait(1);
+    }
+
+    void menusHaveTheirPlacesTitlesAndKeys()
+    {
+        VellomarApp app;
+        QMenuBar bar;
+        app.installMenus(&bar);
+        QStringList menus;
+        for (QAction *action : bar.actions())
+            menus << action->text();
+        QCOMPARE(menus, (QStringList{"Vellomar", "File", "Edit", "View", "Help"}));
+
+        QMenu *appMenu = bar.actions().at(0)->menu();
+        QCOMPARE(titlesOf(appMenu),
+                 (QStringList{"About Vellomar", "Check for Updates…", "---", "Settings…", "---", "Quit Vellomar"}));
+        QCOMPARE(titlesOf(bar.actions().at(4)->menu()),
+                 (QStringList{"Vellomar Website", QStringLiteral("What\u2019s New"), "Keyboard Shortcuts", "---",
+                              "Send Feedback…"}));
+        QCOMPARE(titlesOf(bar.actions().at(1)->menu()),
+                 (QStringList{"New Note", "---", "Export…", "Export All…", "---", "Open Containing Folder", "---",
+                              "Move to Trash"}));
+        QCOMPARE(titlesOf(bar.actions().at(3)->menu()), (QStringList{"Toggle Sidebar", "Search Notes"}));
+        QCOMPARE(titlesOf(findItem(&bar, "Find")->menu()),
+                 (QStringList{"Find…", "Find and Replace…", "Find Next", "Find Previous", "Use Selection for Find"}));
+
+        const QList<QPair<QString, QString>> keys{
+            {"New Note", "Ctrl+N"},         {"Toggle Sidebar", "Ctrl+S"},
+            {"Search Notes", "Ctrl+Shift+F"}, {"Export…", "Ctrl+Shift+E"},
+            {"Export All…", ""},            {"Open Containing Folder", ""},
+            {"Move to Trash", ""},          {"Find…", "Ctrl+F"},
+            {"Find and Replace…", "Ctrl+Alt+F"}, {"Find Next", "Ctrl+G"},
+            {"Find Previous", "Ctrl+Shift+G"}, {"Use Selection for Find", "Ctrl+E"},
+            {"Suggest Continuation", "Ctrl+Space"}, {"Vellomar Website", ""},
+            {"Send Feedback…", ""},         {"Quit Vellomar", "Ctrl+Q"},
+        };
+        for (const auto &[title, key] : keys) {
+            QAction *item = findItem(&bar, title);
+            QVERIFY2(item, qPrintable(title));
+            QCOMPARE(item->shortcut().toString(QKeySequence::PortableText), key);
+        }
+
+        // Commands go out as notifications with no user info.
+        const QList<QPair<QString, QString>> posts{
+            {"New Note", Notifications::newNote},
+            {"Toggle Sidebar", Notifications::toggleSidebar},
+            {"Search Notes", Notifications::showSidebarAndSearch},
+            {"Export…", Notifications::exportNote},
+            {"Export All…", Notifications::exportAllNotes},
+            {"Open Containing Folder", Notifications::revealNote},
+            {"Move to Trash", Notifications::trashNote},
+            {"Suggest Continuation", Notifications::suggestContinuation},
+        };
+        for (const auto &[title, name] : posts) {
+            int received = 0;
+            bool emptyInfo = false;
+            auto token = NotificationCenter::shared().observe(name, [&](const QVariantMap &info) {
+                ++received;
+                emptyInfo = info.isEmpty();
+            });
+            findItem(&bar, title)->trigger();
+            QCOMPARE(received, 1);
+            QVERIFY(emptyInfo);
+        }
+
+        // Only the update item is ever disabled, and this build has no feed.
+        for (QAction *top : bar.actions()) {
+            for (QAction *item : itemsOf(top->menu())) {
+                if (item->text() == QStringLiteral("Check for Updates…"))
+                    QVERIFY(!item->isEnabled());
+                else
+                    QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+            }
+        }
+
+        // The update item follows the updater live, with the menu left as it is.
+        QAction *check = findItem(&bar, "Check for Updates…");
+        app.updaterController().updater().setFeedUrl(QUrl("https://vellomar.app/appcast.xml"));
+        QVERIFY(check->isEnabled());
+        app.updaterController().updater().setFeedUrl(QUrl());
+        QVERIFY(!check->isEnabled());
+
+        // Help items open their pages; "Keyboard Shortcuts" opens one window.
+        RecordingDesktop desktop;
+        findItem(&bar, "Vellomar Website")->trigger();
+        findItem(&bar, "Send Feedback…")->trigger();
+        QCOMPARE(desktop.openedUrls.size(), 2);
+        QCOMPARE(desktop.openedUrls.at(1).scheme(), QStringLiteral("mailto"));
+        findItem(&bar, "Keyboard Shortcuts")->trigger();
+        QWidget *shortcuts = app.shortcutsWindow();
+        QVERIFY(shortcuts && shortcuts->isVisible());
+        QCOMPARE(shortcuts->windowTitle(), QStringLiteral("Keyboard Shortcuts"));
+        findItem(&bar, "Keyboard Shortcuts")->trigger();
+        QCOMPARE(app.shortcutsWindow(), shortcuts);
+        findItem(&bar, "Settings…")->trigger();
+        QVERIFY(app.settingsWindow() && app.settingsWindow()->isVisible());
+        // Neither keeps the application running once the main window is closed.
+        QVERIFY(!shortcuts->testAttribute(Qt::WA_QuitOnClose));
+        QVERIFY(!app.settingsWindow()->testAttribute(Qt::WA_QuitOnClose));
+    }
+
+    void findItemsReachTheFocusedEditor()
+    {
+        VellomarApp app;
+        QMainWindow *window = app.mainWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        MainView *view = static_cast<ContentView *>(window->centralWidget())->mainView();
+        auto *editor = qobject_cast<EditorView *>(view->editor());
+        QVERIFY(editor);
+        NotesManager *model = view->notesManager();
+        model->createNote();
+        model->updateContent(QStringLiteral("alpha beta alpha"));
+        QTRY_COMPARE(editor->textView()->toPlainText(), QStringLiteral("alpha beta alpha"));
+        QMenuBar *bar = window->menuBar();
+
+        // The editor not focused: nothing happens.
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, true);
+        view->restoreColumnVisibility();
+        auto *elsewhere = new QLineEdit(view->sidebarColumn());
+        elsewhere->show();
+        elsewhere->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), elsewhere);
+        QVERIFY(!VellomarApp::sendTextFinderAction(1));
+        findItem(bar, "Find…")->trigger();
+        QVERIFY(!editor->findBar()->isVisible());
+
+        editor->textView()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), editor->textView());
+        findItem(bar, "Find…")->trigger();
+        QVERIFY(editor->findBar()->isVisible());
+        QVERIFY(!editor->findBar()->replaceVisible());
+        findItem(bar, "Find and Replace…")->trigger();
+        QVERIFY(editor->findBar()->replaceVisible());
+
+        // "Use Selection for Find" takes the selected text, from the text.
+        editor->textView()->setFocus();
+        QTextCursor cursor = editor->textView()->textCursor();
+        cursor.setPosition(6);
+        cursor.setPosition(10, QTextCursor::KeepAnchor);
+        editor->textView()->setTextCursor(cursor);
+        findItem(bar, "Use Selection for Find")->trigger();
+        QCOMPARE(editor->findBar()->searchString(), QStringLiteral("beta"));
+
+        const QList<QPair<QString, int>> tags{{"Find…", 1},
+                                              {"Find and Replace…", 12},
+                                              {"Find Next", 2},
+                                              {"Find Previous", 3},
+                                              {"Use Selection for Find", 7}};
+        for (const auto &[title, tag] : tags)
+            QCOMPARE(findItem(bar, title)->data().toInt(), tag);
+    }
+
+    // The window goes no smaller than what keeps the footer's counts and
+    // typeface button, the pill and the find bar whole; in a short row the
+    // hint line gives way first, its text shortened.
+    void minimumSizeKeepsEverythingWhole_data()
+    {
+        QTest::addColumn<bool>("sidebar");
+        QTest::newRow("sidebar hidden") << false;
+        QTest::newRow("sidebar shown") << true;
+    }
+
+    void minimumSizeKeepsEverythingWhole()
+    {
+        QFETCH(bool, sidebar);
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, sidebar);
+        Settings::shared().setReal(SettingsKeys::fontSize, 28);
+        auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(window->findChild<FooterView *>());
+        auto *footer = window->findChild<FooterView *>();
+        auto *pill = window->findChild<GlassPill *>();
+        QVERIFY(pill);
+        window->findChild<MainView *>()->notesManager()->updateContent(QString(2000, QLatin1Char('w')));
+        SuggestionHint::shared().show(QStringLiteral("Suggestions need a Mac with Apple silicon."));
+        QTRY_VERIFY(footer->hintLabel()->isVisible());
+        QTRY_COMPARE(footer->charactersLabel()->text(), QStringLiteral("2000 characters"));
+        window->resize(100, 100);
+        QApplication::processEvents();
+        QTRY_VERIFY(window->width() > 300);
+        QCOMPARE(window->size(), window->minimumSize());
+        QStringList faults = Layout::faults(footer);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY(footer->rect().contains(QRect(footer->typefaceButton()->geometry())));
+        QCOMPARE(footer->hintLabel()->text(), QStringLiteral("Suggestions need a Mac with Apple silicon."));
+        const QRect pillPlace(pill->mapTo(window.get(), QPoint(0, 0)), pill->size());
+        QVERIFY(window->rect().contains(pillPlace));
+        const QRect footerPlace(footer->mapTo(window.get(), QPoint(0, 0)), footer->size());
+        QVERIFY(!pillPlace.intersects(footerPlace));
+        Settings::shared().remove(SettingsKeys::fontSize);
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, false);
+    }
+
+    void colourSchemeFollowsTheSettingInEveryWindow()
+    {
+        Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("light"));
+        VellomarApp app;
+        app.openWindow(QStringLiteral("shortcuts"));
+        app.openWindow(QStringLiteral("settings"));
+        QWidget *shortcuts = app.shortcutsWindow();
+        QWidget *settings = app.settingsWindow();
+        const QColor light = VellomarApp::lightPalette().color(QPalette::Window);
+        const QColor dark = VellomarApp::darkPalette().color(QPalette::Window);
+        QVERIFY(light != dark);
+        QTRY_COMPARE(shortcuts->palette().color(QPalette::Window), light);
+
+        Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("dark"));
+        QTRY_COMPARE(shortcuts->palette().color(QPalette::Window), dark);
+        QTRY_COMPARE(settings->palette().color(QPalette::Window), dark);
+
+        Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("Dark")); // not a mode: light
+        QTRY_COMPARE(settings->palette().color(QPalette::Window), light);
+
+        Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("system"));
+        QTRY_COMPARE(settings->palette().color(QPalette::Window), app.systemPalette().color(QPalette::Window));
+        Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("light"));
+    }
+
+    void disabledItemsLookDisabled_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    void disabledItemsLookDisabled()
+    {
+        QFETCH(QString, scheme);
+        const QPalette palette = scheme == "dark" ? VellomarApp::darkPalette() : VellomarApp::lightPalette();
+        const QList<QPair<QPalette::ColorRole, QPalette::ColorRole>> texts{
+            {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
+            {QPalette::ButtonText, QPalette::Button}};
+        for (const auto &[role, ground] : texts) {
+            const int back = Pixels::luma(palette.color(QPalette::Active, ground).rgb());
+            const int enabled = std::abs(Pixels::luma(palette.color(QPalette::Active, role).rgb()) - back);
+            const int disabled = std::abs(Pixels::luma(palette.color(QPalette::Disabled, role).rgb()) - back);
+            QVERIFY2(disabled * 10 < enabled * 6, qPrintable(QStringLiteral("role %1: %2 against %3")
+                                                                 .arg(int(role)).arg(disabled).arg(enabled)));
+            QVERIFY2(disabled >= 40, "still readable"); // faint, not gone
+        }
+
+        // As drawn: "Check for Updates…" without a feed against "About Vellomar".
+        Settings::shared().setString(SettingsKeys::appearanceMode, scheme);
+        VellomarApp app;
+        QMenuBar bar;
+        app.installMenus(&bar);
+        QMenu *appMenu = bar.actions().at(0)->menu();
+        QAction *about = findItem(&bar, "About Vellomar");
+        QAction *check = findItem(&bar, "Check for Updates…");
+        QVERIFY(about->isEnabled());
+        QVERIFY(!check->isEnabled());
+        appMenu->adjustSize();
+        const QImage shot = appMenu->grab().toImage();
+        const int aboutInk = Pixels::inkContrast(shot, appMenu->actionGeometry(about));
+        const int checkInk = Pixels::inkContrast(shot, appMenu->actionGeometry(check));
+        QVERIFY2(checkInk * 10 < aboutInk * 7, qPrintable(QStringLiteral("%1 against %2").arg(checkInk).arg(aboutInk)));
+        Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("light"));
+    }
+
+    void mainWindowFrameIsKeptBetweenLaunches()
+    {
+        Settings::shared().remove(VellomarApp::mainWindowFrameKey());
+        {
+            VellomarApp app;
+            QMainWindow *window = app.mainWindow();
+            window->show();
+            window->resize(700, 600);
+            QTRY_COMPARE(window->size(), QSize(700, 600));
+            window->close();
+        }
+        VellomarApp next;
+        QCOMPARE(next.mainWindow()->size(), QSize(700, 600));
+    }
+
+    void applicationIconIsCompiledIn()
+    {
+        VellomarApp app;
+        const QImage icon = QApplication::windowIcon().pixmap(64, 64).toImage();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);     // the rounded corner is clear
+        QCOMPARE(qAlpha(icon.pixel(32, 20)), 255); // the page is drawn
+    }
+
+    // About shows the application's icon, its name and its version.
+    void aboutShowsIconNameAndVersion()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answerAlert(0);
+        VellomarApp app;
+        QMenuBar bar;
+        app.installMenus(&bar);
+        findItem(&bar, "About Vellomar")->trigger();
+        QCOMPARE(dialogs.alerts().size(), 1);
+        const AlertRequest about = dialogs.alerts().first();
+        QVERIFY(about.applicationIcon);
+        QCOMPARE(about.message, QStringLiteral("Vellomar"));
+        QCOMPARE(about.informativeText, QStringLiteral("Version %1").arg(QCoreApplication::applicationVersion()));
+        QVERIFY(!QCoreApplication::applicationVersion().isEmpty());
+    }
+
+    void shortcutsWindowListsEightRows()
+    {
+        const auto rows = ShortcutsView::defaultRows();
+        const QList<ShortcutsView::Row> expected{
+            {"Ctrl+N", "New note"},
+            {"Ctrl+S", "Show or hide the sidebar"},
+            {"Ctrl+F", "Find in the note"},
+            {"Ctrl+Shift+F", "Search notes"},
+            {"Ctrl+Shift+E", "Export the note"},
+            {"Tab", "Accept a suggestion"},
+            {"Ctrl+Space", "Ask for a suggestion"},
+            {"Esc", "Dismiss a suggestion"},
+        };
+        QCOMPARE(rows, expected);
+        ShortcutsView view;
+        view.show();
+        const auto keys = view.findChildren<QLabel *>(QStringLiteral("shortcutKeys"));
+        QCOMPARE(keys.size(), 8);
+        QVERIFY(QFontInfo(keys.first()->font()).fixedPitch());
+        QCOMPARE(view.size(), view.sizeHint()); // fixed at its ideal size
+    }
+
+    void updaterWithoutFeedCannotCheck()
+    {
+        Updater updater(QUrl(), QStringLiteral("1.0.0"));
+        updater.start();
+        QVERIFY(!updater.canCheckForUpdates());
+        CheckForUpdatesViewModel model(updater);
+        QVERIFY(!model.canCheckForUpdates());
+        Updater file(QUrl(QStringLiteral("file:///etc/passwd")), QStringLiteral("1.0.0"));
+        file.start();
+        QVERIFY(!file.canCheckForUpdates());
+    }
+
+    void updaterTellsAboutANewerVersion()
+    {
+        FeedServer server;
+        server.body = appcast(QStringLiteral("1.2"));
+        ScriptedDialogs dialogs;
+        dialogs.answerAlert(0); // "Open Download Page"
+        RecordingDesktop desktop;
+        UpdaterController controller(server.url(), QStringLiteral("1.0.0"));
+        Updater &updater = controller.updater();
+        CheckForUpdatesViewModel model(updater);
+        QVERIFY(model.canCheckForUpdates()); // the current state at once
+        QSignalSpy modelChanges(&model, &CheckForUpdatesViewModel::canCheckForUpdatesChanged);
+        QSignalSpy finished(&updater, &Updater::checkFinished);
+
+        controller.checkForUpdates();
+        QVERIFY(!model.canCheckForUpdates()); // one check at a time
+        QVERIFY(finished.wait(5000));
+        QVERIFY(model.canCheckForUpdates());
+        QCOMPARE(modelChanges.size(), 2);
+        QCOMPARE(server.requests, 1);
+        const auto result = finished.first().first().value<Updater::Result>();
+        QCOMPARE(result.kind, Updater::Result::Kind::UpdateAvailable);
+        QCOMPARE(dialogs.alerts().size(), 1);
+        QCOMPARE(dialogs.alerts().first().message, QStringLiteral("A new version of Vellomar is available!"));
+        QCOMPARE(desktop.openedUrls, QList<QUrl>{QUrl("https://vellomar.app/releases/1.2")});
+    }
+
+    void checkForUpdatesItemRunsACheck()
+    {
+        FeedServer server;
+        server.body = appcast(QStringLiteral("1.0.0"));
+        ScriptedDialogs dialogs;
+        dialogs.answerAlert(0);
+        VellomarApp app;
+        QMenuBar bar;
+        app.installMenus(&bar);
+        app.updaterController().updater().setFeedUrl(server.url());
+        QAction *check = findItem(&bar, "Check for Updates…");
+        QVERIFY(check->isEnabled());
+        check->trigger();
+        QVERIFY(!check->isEnabled()); // while the check runs
+        QTRY_COMPARE(dialogs.alerts().size(), 1);
+        QCOMPARE(dialogs.alerts().first().message, QStringLiteral("You’re up to date!"));
+        QCOMPARE(server.requests, 1);
+        QTRY_VERIFY(check->isEnabled());
+    }
+
+    // A feed that never ends in time is given up at the check's deadline,
+    // with a clear error, and the next check can start.
+    void updaterGivesUpAtItsDeadline()
+    {
+        TrickleServer server(100);
+        ScriptedDialogs dialogs;
+        dialogs.answerAlert(0);
+        RecordingDesktop desktop;
+        Updater updater(server.url(), QStringLiteral("1.0.0"));
+        updater.setDeadline(std::chrono::milliseconds(700));
+        updater.start();
+        QSignalSpy finished(&updater, &Updater::checkFinished);
+        QElapsedTimer timer;
+        timer.start();
+        updater.checkForUpdates();
+        // The feed would take 100 s to end: a check that finishes within this
+        // wait, with the error below, was ended by its deadline.
+        QVERIFY(finished.wait(30000));
+        QVERIFY2(timer.elapsed() >= 650, qPrintable(QString::number(timer.elapsed())));
+        const auto result = finished.first().first().value<Updater::Result>();
+        QCOMPARE(result.kind, Updater::Result::Kind::Failed);
+        QCOMPARE(result.error, QStringLiteral("The update server did not answer in time."));
+        QCOMPARE(dialogs.alerts().size(), 1);
+        QCOMPARE(dialogs.alerts().first().message, QStringLiteral("Update Error!"));
+        QVERIFY(dialogs.alerts().first().informativeText.contains(result.error));
+        QVERIFY(desktop.openedUrls.isEmpty());
+        QVERIFY(updater.canCheckForUpdates());
+    }
+
+    // Text from the feed reaches the alert as it stands (the alert shows it
+    // as plain text); only an https page is ever opened.
+    void updaterOpensOnlyHttpsPages_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QList<QUrl>>("opened");
+        QTest::newRow("https page") << "https://vellomar.app/r" << QList<QUrl>{QUrl("https://vellomar.app/r")};
+        QTest::newRow("http page") << "http://vellomar.app/r" << QList<QUrl>{};
+        QTest::newRow("local file") << "file:///etc/passwd" << QList<QUrl>{};
+    }
+
+    void updaterOpensOnlyHttpsPages()
+    {
+        QFETCH(QString, link);
+        QFETCH(QList<QUrl>, opened);
+        const QString version = QStringLiteral("9<a href=\"file:///etc/passwd\">x</a><img src=\"/x.png\">");
+        FeedServer server;
+        server.body = QStringLiteral("<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+                                     "<channel><item><sparkle:version>%1</sparkle:version><link>%2</link></item>"
+                                     "</channel></rss>")
+                          .arg(version.toHtmlEscaped(), link)
+                          .toUtf8();
+        ScriptedDialogs dialogs;
+        dialogs.answerAlert(0);
+        RecordingDesktop desktop;
+        Updater updater(server.url(), QStringLiteral("1.0.0"));
+        updater.start();
+        QSignalSpy finished(&updater, &Updater::checkFinished);
+        updater.checkForUpdates();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.first().first().value<Updater::Result>().kind, Updater::Result::Kind::UpdateAvailable);
+        QCOMPARE(dialogs.alerts().size(), 1);
+        QVERIFY(dialogs.alerts().first().informativeText.contains(version));
+        QCOMPARE(dialogs.alerts().first().buttons.size(), opened.isEmpty() ? 1 : 2);
+        QCOMPARE(desktop.openedUrls, opened);
+    }
+
+    void updaterReportsUpToDateAndFailures_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("same version") << QByteArray("200 OK") << appcast("1.0.0")
+                                      << int(Updater::Result::Kind::UpToDate) << QStringLiteral("You’re up to date!");
+        QTest::newRow("older version") << QByteArray("200 OK") << appcast("0.9")
+                                       << int(Updater::Result::Kind::UpToDate) << QStringLiteral("You’re up to date!");
+        QTest::newRow("pre-release of this version")
+            << QByteArray("200 OK") << appcast("1.0.0b3") << int(Updater::Result::Kind::UpToDate)
+            << QStringLiteral("You’re up to date!");
+        QTest::newRow("not found") << QByteArray("404 Not Found") << QByteArray("gone")
+                                   << int(Updater::Result::Kind::Failed) << QStringLiteral("Update Error!");
+        QTest::newRow("not a feed") << QByteArray("200 OK") << QByteArray("<html>hi</html>")
+                                    << int(Updater::Result::Kind::Failed) << QStringLiteral("Update Error!");
+        QTest::newRow("larger than the feed may be")
+            << QByteArray("200 OK") << appcast(QString(int(Updater::maximumFeedBytes), u'1'))
+            << int(Updater::Result::Kind::Failed) << QStringLiteral("Update Error!");
+        QTest::newRow("a version of 1.9 MB")
+            << QByteArray("200 OK")
+            << "<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><item>"
+                   "<sparkle:version>" + QByteArray("9a").repeated(950000) + "</sparkle:version></item></channel></rss>"
+            << int(Updater::Result::Kind::UpToDate) << QStringLiteral("You’re up to date!");
+    }
+
+    void updaterReportsUpToDateAndFailures()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        FeedServer server;
+        server.status = status;
+        server.body = body;
+        ScriptedDialogs dialogs;
+        dialogs.answerAlert(0);
+        RecordingDesktop desktop;
+        Updater updater(server.url(), QStringLiteral("1.0.0"));
+        updater.start();
+        QSignalSpy finished(&updater, &Updater::checkFinished);
+        updater.checkForUpdates();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(int(finished.first().first().value<Updater::Result>().kind), kind);
+        QCOMPARE(dialogs.alerts().size(), 1);
+        QCOMPARE(dialogs.alerts().first().message, message);
+        QVERIFY(dialogs.alerts().first().informativeText.size() < 1000); // nothing long from the feed
+        QVERIFY(desktop.openedUrls.isEmpty()); // nothing opened, nothing downloaded
+        QVERIFY(updater.canCheckForUpdates());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
