@@ -1,8 +1,10 @@
 #include "BenchRegistry.h"
 #include "BenchTools.h"
 
+#include "editor/ExportRenderer.h"
 #include "editor/FontResolver.h"
 #include "editor/MarkdownRenderer.h"
+#include "editor/PdfMaker.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -155,10 +157,10 @@ VELLOMAR_BENCH(markdownPdf, "pdfData of a 100-page note against a plain QTextDoc
     QString text;
     for (unsigned seed = 1;; ++seed) {
         text += BenchTools::markdownText(1500, seed) + u'\n';
-        if (seed >= 40 && pageCount(MarkdownRenderer::pdfData(text, face, size).value_or(QByteArray())) >= 100)
+        if (seed >= 40 && pageCount(PdfMaker::pdfData(text, face, size).value_or(QByteArray())) >= 100)
             break;
     }
-    const int pages = pageCount(*MarkdownRenderer::pdfData(text, face, size));
+    const int pages = pageCount(*PdfMaker::pdfData(text, face, size));
 
     QByteArray plainPdf;
     auto plain = [&] {
@@ -174,9 +176,9 @@ VELLOMAR_BENCH(markdownPdf, "pdfData of a 100-page note against a plain QTextDoc
         doc.print(&writer);
     };
     std::optional<QByteArray> ours;
-    const double oursMs = BenchTools::medianMs(5, [&] { ours = MarkdownRenderer::pdfData(text, face, size); });
+    const double oursMs = BenchTools::medianMs(5, [&] { ours = PdfMaker::pdfData(text, face, size); });
     const double plainMs = BenchTools::medianMs(5, plain);
-    const double renderMs = BenchTools::medianMs(5, [&] { MarkdownRenderer::render(text, face, size); });
+    const double renderMs = BenchTools::medianMs(5, [&] { ExportRenderer::render(text, face, size); });
 
     out << QStringLiteral("note: %1 KB of Markdown, %2 pages in our PDF, %3 in the plain one\n")
                .arg(text.toUtf8().size() / 1024)

@@ -32,11 +32,6 @@ const QString kGettingReady = QStringLiteral("Suggestions are still getting read
 // Ranges of more paragraphs than this are styled lazily.
 constexpr int kEagerParagraphs = 64;
 
-double headingScale(int level)
-{
-    return level == 1 ? 1.6 : level == 2 ? 1.35 : 1.15;
-}
-
 // Repaints when the palette changes (light/dark switch): every colour of
 // the styling and of the ghost text comes from it.
 class PaletteWatcher : public QObject

@@ -1,6 +1,7 @@
 #include "editor/ExportService.h"
 
-#include "editor/MarkdownRenderer.h"
+#include "editor/ExportFormatModel.h"
+#include "editor/PdfMaker.h"
 #include "notes/storage/FileStorageService.h"
 #include "notes/storage/FolderCase.h"
 #include "platform/Dialogs.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QSaveFile>
 #include <QSet>
 
@@ -75,64 +75,6 @@ void rememberFolder(const QString &folder)
 
 } // namespace
 
-QString Format::rawValue() const
-{
-    return m_value == Markdown ? QStringLiteral("Markdown") : QStringLiteral("PDF");
-}
-
-QString Format::contentType() const
-{
-    if (m_value == Pdf)
-        return QStringLiteral("application/pdf");
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.md"), QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault())
-        return QStringLiteral("text/plain");
-    return type.name();
-}
-
-QString Format::suffix() const
-{
-    return m_value == Markdown ? QStringLiteral("md") : QStringLiteral("pdf");
-}
-
-std::optional<Format> Format::fromRawValue(const QString &raw)
-{
-    for (Format f : allCases())
-        if (f.rawValue() == raw)
-            return f;
-    return std::nullopt;
-}
-
-QList<Format> Format::allCases()
-{
-    return {Format::Markdown, Format::Pdf};
-}
-
-void Panel::setAllowedContentTypes(const QStringList &types)
-{
-    if (types == m_allowed)
-        return;
-    m_allowed = types;
-    emit allowedContentTypesChanged();
-}
-
-FormatModel::FormatModel(QObject *parent) : QObject(parent) {}
-
-void FormatModel::setFormat(Format format)
-{
-    const bool changed = format != m_format;
-    m_format = format;
-    updatePanel();
-    if (changed)
-        emit formatChanged();
-}
-
-void FormatModel::updatePanel()
-{
-    if (m_panel)
-        m_panel->setAllowedContentTypes({m_format.contentType()});
-}
-
 bool write(const Note &note, const QString &path, Format format)
 {
     if (format == Format::Markdown)
@@ -141,7 +83,7 @@ bool write(const Note &note, const QString &path, Format format)
     Settings &settings = Settings::shared();
     const QString fontName = settings.string(SettingsKeys::fontName, SettingsDefaults::fontName);
     const double fontSize = settings.real(RealSettings::fontSize);
-    const std::optional<QByteArray> pdf = MarkdownRenderer::pdfData(note.content.toString(), fontName, fontSize);
+    const std::optional<QByteArray> pdf = PdfMaker::pdfData(note.content.toString(), fontName, fontSize);
     if (!pdf)
         return false;
     return writePlain(path, *pdf);

@@ -60,6 +60,11 @@ double logicalPixelSize(const QFont &font, double dpi)
     return font.pointSizeF() * dpi / 72.0;
 }
 
+double headingScale(int level)
+{
+    return level == 1 ? 1.6 : level == 2 ? 1.35 : 1.15;
+}
+
 QFont resolveFont(const QString &name, double size, bool bold, FontUnit unit)
 {
     if (name == u"New York") {

@@ -14,6 +14,10 @@ enum class FontUnit { Points, LogicalPixels };
 // name is that family when installed, else the general font. Bold as asked.
 QFont resolveFont(const QString &name, double size, bool bold, FontUnit unit = FontUnit::Points);
 
+// A heading's size as a multiple of the body text's: 1.6, 1.35 and 1.15 for
+// levels 1, 2 and 3, in the editor and on the page alike.
+double headingScale(int level);
+
 // The logical DPI at which fonts are sized on screen (that of the primary
 // screen, which Qt uses for text laid out without a paint device).
 double screenFontDpi();

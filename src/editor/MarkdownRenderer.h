@@ -1,14 +1,10 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
-#include <memory>
 #include <optional>
-
-class QTextDocument;
 
 // The app's whole understanding of Markdown, one paragraph at a time: what
 // kind of block a paragraph is, where its block marker lies, and which inline
@@ -19,9 +15,8 @@ class QTextDocument;
 // Every range is {location, length} in UTF-16 code units, relative to the
 // start of the parsed paragraph; callers add the paragraph's own start.
 //
-// All functions are pure and reentrant. The eight patterns are compiled once
-// per process (ICU regex, so \w, \d and \s have ICU's Unicode meaning) and
-// shared; each thread matches with its own clone.
+// All functions are pure and reentrant. The patterns are ICU regular
+// expressions, so \w, \d and \s have ICU's Unicode meaning (see PatternScan).
 namespace MarkdownRenderer {
 
 struct Range {
@@ -117,13 +112,5 @@ std::optional<ListMarker> listMarker(const QString &paragraph);
 // The one rule for which link targets count as links: a target without a
 // scheme gains "https://"; only http, https and mailto (any case) pass.
 std::optional<QUrl> linkURL(const QString &target);
-
-// The export's styled text: every line with its markers removed, black,
-// heading fonts and spacing, list indent and "•" bullets, bold, italic,
-// strikethrough and clickable links. Each line ends with a line feed.
-std::unique_ptr<QTextDocument> render(const QString &text, const QString &fontName, double fontSize);
-// The rendered text laid out on US Letter with 72 pt margins and printed to
-// PDF. None when the document could not be produced.
-std::optional<QByteArray> pdfData(const QString &text, const QString &fontName, double fontSize);
 
 } // namespace MarkdownRenderer

@@ -1,5 +1,6 @@
+#include "editor/ExportFormatModel.h"
 #include "editor/ExportService.h"
-#include "editor/MarkdownRenderer.h"
+#include "editor/PdfMaker.h"
 #include "notes/storage/FolderCase.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/Settings.h"
@@ -290,8 +291,8 @@ private slots:
         QVERIFY(ExportService::write(noteWith(QStringLiteral("n.md"), text), folder.filePath(QStringLiteral("n.pdf")),
                                      Format::Pdf));
         const QString written = layoutOf(folder.read(QStringLiteral("n.pdf")), folder.path());
-        const QString expected = layoutOf(*MarkdownRenderer::pdfData(text, expectedName, expectedSize), folder.path());
-        const QString other = layoutOf(*MarkdownRenderer::pdfData(text, expectedName, expectedSize + 5), folder.path());
+        const QString expected = layoutOf(*PdfMaker::pdfData(text, expectedName, expectedSize), folder.path());
+        const QString other = layoutOf(*PdfMaker::pdfData(text, expectedName, expectedSize + 5), folder.path());
         QVERIFY(written.contains(QStringLiteral(">Heading</word>")));
         QCOMPARE(written, expected);
         QVERIFY(written != other);

@@ -1,6 +1,7 @@
 #include "editor/EditorColors.h"
 #include "editor/FontResolver.h"
-#include "editor/MarkdownRenderer.h"
+#include "editor/ExportRenderer.h"
+#include "editor/PdfMaker.h"
 #include "editor/TextAttributes.h"
 #include "support/MarkdownGenerator.h"
 
@@ -24,7 +25,8 @@
 #include <cmath>
 #include <limits>
 
-using namespace MarkdownRenderer;
+using ExportRenderer::render;
+using PdfMaker::pdfData;
 
 namespace {
 
