@@ -1,10 +1,10 @@
 #include "BenchRegistry.h"
 #include "BenchTools.h"
 
-#include "editor/ExportRenderer.h"
-#include "editor/FontResolver.h"
-#include "editor/MarkdownRenderer.h"
-#include "editor/PdfMaker.h"
+#include "export/ExportRenderer.h"
+#include "export/FontResolver.h"
+#include "markdown/MarkdownRenderer.h"
+#include "export/PdfMaker.h"
 
 #include <QBuffer>
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 
 #include "editor/ColumnDocumentLayout.h"
 #include "editor/FindBar.h"
-#include "editor/MarkdownRenderer.h"
+#include "markdown/MarkdownRenderer.h"
 #include "editor/OverlayScrollBarStyle.h"
 #include "editor/TextAttributes.h"
 #include "platform/DesktopOpener.h"

@@ -2,9 +2,9 @@
 
 #include "editor/CenteringTextView.h"
 #include "editor/ColumnDocumentLayout.h"
-#include "editor/EditorColors.h"
-#include "editor/FontResolver.h"
-#include "editor/MarkdownRenderer.h"
+#include "export/EditorColors.h"
+#include "export/FontResolver.h"
+#include "markdown/MarkdownRenderer.h"
 #include "editor/SuggestionSource.h"
 #include "editor/TextAttributes.h"
 #include "platform/Notifications.h"

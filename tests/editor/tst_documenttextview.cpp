@@ -2,7 +2,7 @@
 // styling and undo, list continuation, and the command keys.
 #include "EditorHarness.h"
 
-#include "editor/FontResolver.h"
+#include "export/FontResolver.h"
 #include "editor/RawTextMirror.h"
 
 #include <QClipboard>

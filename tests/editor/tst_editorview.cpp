@@ -5,7 +5,7 @@
 #include "support/NotesFixture.h"
 
 #include "editor/EditorView.h"
-#include "editor/FontResolver.h"
+#include "export/FontResolver.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "suggestions/SuggestionHint.h"

@@ -2,7 +2,7 @@
 // model capability forced on; and the build's own behaviour without it.
 #include "EditorHarness.h"
 
-#include "editor/EditorColors.h"
+#include "export/EditorColors.h"
 #include "editor/TextAttributes.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"

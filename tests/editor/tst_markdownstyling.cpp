@@ -2,8 +2,8 @@
 // links, and how much is restyled on an edit or a caret move.
 #include "EditorHarness.h"
 
-#include "editor/EditorColors.h"
-#include "editor/FontResolver.h"
+#include "export/EditorColors.h"
+#include "export/FontResolver.h"
 #include "editor/TextAttributes.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "app/picker/Typeface.h"
 
-#include "editor/FontResolver.h"
+#include "export/FontResolver.h"
 #include "text/LocalizedText.h"
 
 #include <QFontDatabase>

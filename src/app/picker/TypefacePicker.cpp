@@ -5,7 +5,7 @@
 #include "app/common/MonospacedDigitsLabel.h"
 #include "app/common/Symbols.h"
 #include "app/common/ThinScrollBarStyle.h"
-#include "editor/FontResolver.h"
+#include "export/FontResolver.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 

@@ -6,7 +6,7 @@
 #include "app/shell/MessageBar.h"
 #include "app/sidebar/SidebarView.h"
 #include "editor/EditorView.h"
-#include "editor/ExportService.h"
+#include "export/ExportService.h"
 #include "editor/FindBar.h"
 #include "notes/model/NotesManager.h"
 #include "notes/model/QuitSafeguard.h"

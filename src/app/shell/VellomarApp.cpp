@@ -11,7 +11,7 @@
 #include "app/update/UpdaterController.h"
 #include "app/shell/WindowAccessor.h"
 #include "editor/CenteringTextView.h"
-#include "editor/EditorColors.h"
+#include "export/EditorColors.h"
 #include "editor/EditorView.h"
 #include "platform/Dialogs.h"
 #include "platform/NotificationCenter.h"

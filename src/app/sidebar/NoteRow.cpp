@@ -2,7 +2,7 @@
 
 #include "text/RelativeTime.h"
 #include "app/common/Symbols.h"
-#include "editor/ExportService.h"
+#include "export/ExportService.h"
 #include "notes/storage/FileStorageService.h"
 #include "platform/DesktopOpener.h"
 

@@ -1,7 +1,7 @@
 #include "text/DisplayNumber.h"
 #include "app/sidebar/SidebarSort.h"
 #include "app/picker/Typeface.h"
-#include "editor/FontResolver.h"
+#include "export/FontResolver.h"
 #include "text/LocalizedText.h"
 
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/MarkdownRenderer.h"
+#include "markdown/MarkdownRenderer.h"
 
 #include <optional>
 

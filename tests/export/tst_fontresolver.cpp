@@ -1,6 +1,6 @@
 // Font sizes: the screen takes sizes as logical pixels, the PDF as real
 // points.
-#include "editor/FontResolver.h"
+#include "export/FontResolver.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>

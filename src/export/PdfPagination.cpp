@@ -1,4 +1,4 @@
-#include "editor/PdfPagination.h"
+#include "export/PdfPagination.h"
 
 #include <QPainter>
 #include <QPdfWriter>

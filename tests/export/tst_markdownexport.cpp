@@ -1,8 +1,7 @@
-#include "editor/EditorColors.h"
-#include "editor/FontResolver.h"
-#include "editor/ExportRenderer.h"
-#include "editor/PdfMaker.h"
-#include "editor/TextAttributes.h"
+#include "export/EditorColors.h"
+#include "export/FontResolver.h"
+#include "export/ExportRenderer.h"
+#include "export/PdfMaker.h"
 #include "support/MarkdownGenerator.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -786,18 +785,6 @@ private slots:
         const QRegularExpression embedded(QStringLiteral("^([A-Z]{6}\\+)?%1[-\\s]").arg(QRegularExpression::escape(family)),
                                           QRegularExpression::MultilineOption);
         QVERIFY2(fonts.contains(embedded), qPrintable(family + QStringLiteral(" not in:\n") + fonts));
-    }
-
-    void attributeKeysAreDistinctUserProperties()
-    {
-        QVERIFY(TextAttributes::VelloGhost >= QTextFormat::UserProperty);
-        QVERIFY(TextAttributes::VelloLink >= QTextFormat::UserProperty);
-        QVERIFY(TextAttributes::VelloGhost != TextAttributes::VelloLink);
-        QTextCharFormat f;
-        f.setProperty(TextAttributes::VelloGhost, true);
-        f.setProperty(TextAttributes::VelloLink, QStringLiteral("example.com"));
-        QCOMPARE(f.boolProperty(TextAttributes::VelloGhost), true);
-        QCOMPARE(f.stringProperty(TextAttributes::VelloLink), QStringLiteral("example.com"));
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/ExportFormat.h"
-#include "editor/ExportPanel.h"
+#include "export/ExportFormat.h"
+#include "export/ExportPanel.h"
 
 #include <QObject>
 #include <QPointer>

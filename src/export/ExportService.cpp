@@ -1,7 +1,7 @@
-#include "editor/ExportService.h"
+#include "export/ExportService.h"
 
-#include "editor/ExportFormatModel.h"
-#include "editor/PdfMaker.h"
+#include "export/ExportFormatModel.h"
+#include "export/PdfMaker.h"
 #include "notes/storage/FileStorageService.h"
 #include "notes/storage/FolderCase.h"
 #include "platform/Dialogs.h"

@@ -1,8 +1,8 @@
-#include "editor/ExportRenderer.h"
+#include "export/ExportRenderer.h"
 
-#include "editor/EditorColors.h"
-#include "editor/FontResolver.h"
-#include "editor/MarkdownRenderer.h"
+#include "export/EditorColors.h"
+#include "export/FontResolver.h"
+#include "markdown/MarkdownRenderer.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

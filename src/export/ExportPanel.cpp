@@ -1,4 +1,4 @@
-#include "editor/ExportPanel.h"
+#include "export/ExportPanel.h"
 
 namespace ExportService {
 

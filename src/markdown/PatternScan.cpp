@@ -1,4 +1,4 @@
-#include "editor/PatternScan.h"
+#include "markdown/PatternScan.h"
 
 #include <unicode/uregex.h>
 

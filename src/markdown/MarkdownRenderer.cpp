@@ -1,6 +1,6 @@
-#include "editor/MarkdownRenderer.h"
+#include "markdown/MarkdownRenderer.h"
 
-#include "editor/PatternScan.h"
+#include "markdown/PatternScan.h"
 
 #include <algorithm>
 #include <vector>

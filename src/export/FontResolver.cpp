@@ -1,4 +1,4 @@
-#include "editor/FontResolver.h"
+#include "export/FontResolver.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

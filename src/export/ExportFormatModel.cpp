@@ -1,4 +1,4 @@
-#include "editor/ExportFormatModel.h"
+#include "export/ExportFormatModel.h"
 
 namespace ExportService {
 

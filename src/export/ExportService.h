@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ExportFormat.h"
+#include "export/ExportFormat.h"
 #include "notes/model/Note.h"
 
 #include <QList>

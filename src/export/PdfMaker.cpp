@@ -1,7 +1,7 @@
-#include "editor/PdfMaker.h"
+#include "export/PdfMaker.h"
 
-#include "editor/ExportRenderer.h"
-#include "editor/PdfPagination.h"
+#include "export/ExportRenderer.h"
+#include "export/PdfPagination.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "editor/EditorColors.h"
+#include "export/EditorColors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor/ExportFormat.h"
+#include "export/ExportFormat.h"
 
 #include <QMimeDatabase>
 

@@ -1,4 +1,4 @@
-#include "editor/MarkdownRenderer.h"
+#include "markdown/MarkdownRenderer.h"
 #include "support/MarkdownGenerator.h"
 
 #include <QSet>
