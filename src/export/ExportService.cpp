@@ -73,6 +73,15 @@ void rememberFolder(const QString &folder)
     Settings::shared().setString(SettingsKeys::exportFolder, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
 }
 
+void alertExportFailed(const QString &explanation)
+{
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Warning;
+    alert.message = QStringLiteral("Export Failed");
+    alert.informativeText = explanation;
+    Dialogs::current().alert(alert);
+}
+
 } // namespace
 
 bool write(const Note &note, const QString &path, Format format)
@@ -118,12 +127,8 @@ void exportNote(const Note &note)
 
     if (write(note, result->path, model.format()))
         return;
-    AlertRequest alert;
-    alert.style = AlertRequest::Style::Warning;
-    alert.message = QStringLiteral("Export Failed");
-    alert.informativeText = QStringLiteral("The note couldn't be exported to \u201C%1\u201D.")
-                                .arg(QFileInfo(result->path).fileName());
-    Dialogs::current().alert(alert);
+    alertExportFailed(QStringLiteral("The note couldn't be exported to \u201C%1\u201D.")
+                          .arg(QFileInfo(result->path).fileName()));
 }
 
 void exportAllNotes(const QList<Note> &notes)
@@ -170,14 +175,10 @@ void exportAllNotes(const QList<Note> &notes)
 
     if (failures == 0)
         return;
-    AlertRequest alert;
-    alert.style = AlertRequest::Style::Warning;
-    alert.message = QStringLiteral("Export Failed");
-    alert.informativeText = QStringLiteral("%1 of %2 notes couldn't be exported to \u201C%3\u201D.")
-                                .arg(failures)
-                                .arg(notes.size())
-                                .arg(QFileInfo(QDir::cleanPath(folder.absolutePath())).fileName());
-    Dialogs::current().alert(alert);
+    alertExportFailed(QStringLiteral("%1 of %2 notes couldn't be exported to \u201C%3\u201D.")
+                          .arg(failures)
+                          .arg(notes.size())
+                          .arg(QFileInfo(QDir::cleanPath(folder.absolutePath())).fileName()));
 }
 
 } // namespace ExportService
