@@ -49,7 +49,7 @@ std::unique_ptr<Folder> makeFolder(int count, QTextStream &out)
     Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, true);
     folder->service = std::make_unique<FileStorageService>(folder->base.path());
     BenchTools::makeNotesFolder(folder->service->notesDirectory(), count, 42);
-    folder->service->writeIndex(folder->service->loadNotes());
+    folder->service->writeIndex(folder->service->scanNotes().notes);
     folder->rawChars = BenchTools::rawReadFolder(folder->service->notesDirectory());
     folder->count = count;
     // A real library was not written in the last two seconds: files changed

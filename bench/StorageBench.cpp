@@ -1,4 +1,4 @@
-// Loading a large notes folder: FileStorageService::loadNotes() against a
+// Loading a large notes folder: FileStorageService::scanNotes() against a
 // plain read of the same files (open, read, UTF-8 decode), side by side.
 
 #include "BenchRegistry.h"
@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-VELLOMAR_BENCH(storage, "loadNotes() of 10,000 indexed notes vs a raw read of the same files [count]")
+VELLOMAR_BENCH(storage, "scanNotes() of 10,000 indexed notes vs a raw read of the same files [count]")
 {
     const int count = args.isEmpty() ? 10000 : args.first().toInt();
     const int runs = 5;
@@ -25,7 +25,7 @@ VELLOMAR_BENCH(storage, "loadNotes() of 10,000 indexed notes vs a raw read of th
     const QStringList names = BenchTools::makeNotesFolder(service.notesDirectory(), count, 42);
 
     // An index naming every note, as after a first run of the application.
-    const QList<Note> first = service.loadNotes();
+    const QList<Note> first = service.scanNotes().notes;
     if (!service.writeIndex(first)) {
         out << "cannot write the index\n";
         return 1;
@@ -45,7 +45,7 @@ VELLOMAR_BENCH(storage, "loadNotes() of 10,000 indexed notes vs a raw read of th
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        const QList<Note> notes = service.loadNotes();
+        const QList<Note> notes = service.scanNotes().notes;
         loadTimes << t.nsecsElapsed() / 1e6;
         if (notes.size() != first.size())
             return 1;
@@ -58,7 +58,7 @@ VELLOMAR_BENCH(storage, "loadNotes() of 10,000 indexed notes vs a raw read of th
     const double raw = BenchTools::median(rawTimes);
     const double ratio = raw > 0 ? load / raw : 0;
     out << "notes: " << first.size() << " (" << rawChars << " UTF-16 units), median of " << runs << " runs\n";
-    out << "loadNotes(): " << QString::number(load, 'f', 1) << " ms\n";
+    out << "scanNotes(): " << QString::number(load, 'f', 1) << " ms\n";
     out << "raw read:    " << QString::number(raw, 'f', 1) << " ms\n";
     out << "ratio:       " << QString::number(ratio, 'f', 2) << " (target <= 2.00) "
         << (ratio <= 2.0 ? "met" : "NOT met") << "\n";

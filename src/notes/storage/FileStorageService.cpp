@@ -308,34 +308,10 @@ void FileStorageService::downloadPlaceholder(const QString &path)
     Desktop::current().startDownloadingPlaceholder(path);
 }
 
-QList<Note> FileStorageService::loadNotes()
-{
-    return FolderScanner::scan(notesDirectory(), m_indexFilePath, {}, {}, m_trustMargin).notes;
-}
-
 FolderScanner::Result FileStorageService::scanNotes(const FolderScanner::Records &known,
                                                     const FolderScanner::Untrusted &untrusted)
 {
     return FolderScanner::scan(notesDirectory(), m_indexFilePath, known, untrusted, m_trustMargin);
-}
-
-std::optional<QString> FileStorageService::save(const Note &note)
-{
-    if (note.filename.isEmpty())
-        return std::nullopt;
-    if (const std::optional<QString> away = notesFolderMovedAway())
-        return QStringLiteral("The file “%1” couldn’t be saved in the folder “%2”. %3.")
-            .arg(note.filename, QFileInfo(notesDirectory()).fileName(), *away);
-    QSaveFile file(filePath(note.filename));
-    if (file.open(QIODevice::WriteOnly)) {
-        const QByteArray bytes = note.fileBytes();
-        if (file.write(bytes) == bytes.size() && file.commit())
-            return std::nullopt;
-    }
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return QStringLiteral("The file “%1” couldn’t be saved in the folder “%2”. %3")
-        .arg(note.filename, QFileInfo(notesDirectory()).fileName(), reason);
 }
 
 FileStorageService::TrashOutcome FileStorageService::trash(const Note &note)

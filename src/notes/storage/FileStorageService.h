@@ -18,10 +18,12 @@
 //
 // It decides which folder holds the notes (the folder the user chose, the
 // legacy folder of earlier versions beside the index, or Documents/Vellomar),
-// lists and reads note files, writes, trashes, deletes and renames one note's
-// file, and reads and writes the index of identifiers and order. It keeps no
-// cache (every call reads the file system afresh), shows nothing to the user
-// (callers decide what to report) and runs on the caller's thread.
+// lists and reads note files, trashes, deletes and renames one note's file,
+// and reads and writes the index of identifiers and order. Note files are
+// written by NoteFileWriter, which never overwrites another program's
+// change. Of the file system it remembers only the folders' devices
+// (rememberFolderDevices()); it shows nothing to the user (callers decide
+// what to report) and runs on the caller's thread.
 //
 // Paths are plain absolute file-system paths without a trailing slash.
 class FileStorageService
@@ -93,10 +95,9 @@ public:
     // Asks the desktop to download one cloud placeholder.
     virtual void downloadPlaceholder(const QString &path);
 
-    // Every readable note file of the notes folder, in listing order.
-    virtual QList<Note> loadNotes();
-    // The same, with what was read of each file; files `known` from an
-    // earlier scan whose identity did not change are not read again.
+    // Every readable note file of the notes folder, in listing order, with
+    // what was read of each file; files `known` from an earlier scan whose
+    // identity did not change are not read again.
     virtual FolderScanner::Result scanNotes(const FolderScanner::Records &known = {},
                                             const FolderScanner::Untrusted &untrusted = {});
     // How long before a scan reads a file its last change must lie for the
@@ -104,9 +105,6 @@ public:
     // write a file and scan it at once set a shorter one.
     std::chrono::nanoseconds trustMargin() const { return m_trustMargin; }
     void setTrustMargin(std::chrono::nanoseconds margin) { m_trustMargin = margin; }
-    // Writes the note's content atomically; the error's description, or none
-    // when written (or when the note has no file name).
-    virtual std::optional<QString> save(const Note &note);
     virtual TrashOutcome trash(const Note &note);
     virtual std::optional<QString> deletePermanently(const Note &note);
     // Whether a file whose stem is `current` already carries the readable stem `desired`.

@@ -158,24 +158,6 @@ QByteArrayView FolderScanner::Records::name(qsizetype i) const
     return QByteArrayView(m_names.constData() + m_entries.at(i).nameOffset);
 }
 
-qsizetype FolderScanner::Records::indexOf(QByteArrayView native, qsizetype hint) const
-{
-    if (hint >= 0 && hint < size() && name(hint) == native)
-        return hint;
-    for (qsizetype i = 0; i < size(); ++i)
-        if (name(i) == native)
-            return i;
-    return -1;
-}
-
-FolderScanner::Record FolderScanner::Records::value(QByteArrayView native) const
-{
-    const qsizetype i = indexOf(native);
-    if (i < 0)
-        return {};
-    return {stamp(i), m_device, trusted(i), note(i)};
-}
-
 std::vector<quint32> FolderScanner::Records::orderedByName() const
 {
     std::vector<quint32> ordered(static_cast<size_t>(size()));

@@ -63,9 +63,6 @@ public:
         Records() : m_device(0) {}
         qsizetype size() const { return m_entries.size(); }
         bool isEmpty() const { return m_entries.isEmpty(); }
-        // The position of the file with this native name; -1 when none. The
-        // position `hint` is tried first, then every other in turn.
-        qsizetype indexOf(QByteArrayView native, qsizetype hint = -1) const;
         QByteArrayView name(qsizetype i) const;
         Stamp stamp(qsizetype i) const;
         quint64 device() const { return m_device; }
@@ -73,9 +70,6 @@ public:
         void setTrusted(qsizetype i, bool trusted) { m_entries[i].trusted = trusted; }
         const Note &note(qsizetype i) const { return m_notes.at(i); }
         const QList<Note> &notes() const { return m_notes; }
-        // What was seen of the file with this native name; a default record
-        // when there is none.
-        Record value(QByteArrayView native) const;
 
     private:
         friend class FolderScanner;
@@ -90,8 +84,8 @@ public:
         static Entry entryOf(const Stamp &stamp, quint32 nameOffset, bool trusted);
         // Every position, ordered by name.
         std::vector<quint32> orderedByName() const;
-        // indexOf() by a binary search in `ordered` (from orderedByName())
-        // once `hint` misses.
+        // The position of the file with this native name (-1: none): `hint`
+        // first, then a binary search in `ordered` (from orderedByName()).
         qsizetype find(QByteArrayView native, qsizetype hint, const std::vector<quint32> &ordered) const;
         QByteArray m_names; // each name followed by a NUL
         quint64 m_device;

@@ -27,7 +27,7 @@ private slots:
     void byteOrderMarkIsKeptButNotShown_data();
     void byteOrderMarkIsKeptButNotShown();
     void byteOrderMarkFollowsAnOutsideChange();
-    void storageSaveKeepsTheByteOrderMark();
+    void saveKeepsTheByteOrderMark();
     void staleSaveFilesAreRemovedOnLoad_data();
     void staleSaveFilesAreRemovedOnLoad();
     void staleSaveFilesAreRemovedAfterAFolderChange();
@@ -77,15 +77,16 @@ void TestNoteFileBytes::byteOrderMarkFollowsAnOutsideChange()
     QCOMPARE(f.read("Note.md"), bom + "marked, edited");
 }
 
-void TestNoteFileBytes::storageSaveKeepsTheByteOrderMark()
+void TestNoteFileBytes::saveKeepsTheByteOrderMark()
 {
     NotesFixture f;
     f.write("a.md", bom + "text");
-    QList<Note> notes = f.storage->loadNotes();
-    QCOMPARE(notes.size(), 1);
-    QCOMPARE(notes.first().content.toString(), QStringLiteral("text"));
-    notes.first().content = QStringLiteral("new text");
-    QCOMPARE(f.storage->save(notes.first()), std::nullopt);
+    NotesManager m(*f.storage);
+    QCOMPARE(m.notes().size(), 1);
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("text"));
+    m.updateContent("new text");
+    m.flushPendingSaves();
+    QVERIFY(m.saveFailures().isEmpty());
     QCOMPARE(f.read("a.md"), bom + "new text");
 }
 

@@ -294,7 +294,7 @@ void TestNotesCase::indexMatchesByTheFolderKey()
     index.write(NoteIndexEntry::encode({{id, QStringLiteral("Note.md")}}));
     index.close();
     f.write("note.md", "note");
-    const QList<Note> notes = f.storage->loadNotes();
+    const QList<Note> notes = f.storage->scanNotes().notes;
     QCOMPARE(notes.size(), 1);
     QCOMPARE(notes.first().id == id, ignoresCase);
     const NoteIndex ids = NoteIndex::of({{id, QStringLiteral("Note.md")}}, FolderCase(ignoresCase));

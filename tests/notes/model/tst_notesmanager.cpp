@@ -245,7 +245,7 @@ void TestNotesManager::savedOrderMovesEveryNoteIntoPlace()
     for (const QJsonValue &v : std::as_const(index))
         savedOrder.append(QUuid::fromString(v.toObject().value("id").toString()));
 
-    const QList<Note> listed = f.storage->loadNotes();
+    const QList<Note> listed = f.storage->scanNotes().notes;
     QCOMPARE(listed.size(), count);
     // The list as the rule builds it.
     QList<Note> placed;
@@ -376,7 +376,7 @@ void TestNotesManager::adoptionLosesNoIdentifierWhenInterrupted()
         // the identifier it had.
         for (const auto &point : storage.points) {
             FileStorageService restarted(point->path());
-            const QList<Note> notes = restarted.loadNotes();
+            const QList<Note> notes = restarted.scanNotes().notes;
             QCOMPARE(notes.size(), files.size());
             for (const Note &note : notes)
                 QCOMPARE(note.id, idOfText.value(note.content.toString()));

@@ -186,13 +186,13 @@ private slots:
         {
             FileStorageService first;
             writeBytes(documents + "/Plans.md", "Plans");
-            QVERIFY(first.writeIndex(first.loadNotes()));
+            QVERIFY(first.writeIndex(first.scanNotes().notes));
         }
         Settings::shared().remove(SettingsKeys::notesFolderPath);
         FileStorageService service;
         QCOMPARE(service.notesDirectory(), documents);
         QCOMPARE(service.folderState(), FolderState::ok());
-        QCOMPARE(service.loadNotes().size(), 1);
+        QCOMPARE(service.scanNotes().notes.size(), 1);
         QVERIFY(!QFileInfo::exists(Paths::applicationFolder() + "/Notes"));
     }
 
@@ -213,15 +213,15 @@ private slots:
 
             // The index goes to the application folder, which nothing has made yet.
             writeBytes(documents + "/Plans.md", "Plans");
-            const QList<Note> loaded = service.loadNotes();
+            const QList<Note> loaded = service.scanNotes().notes;
             QCOMPARE(loaded.size(), 1);
             QVERIFY(service.writeIndex(loaded));
             QVERIFY(QFileInfo::exists(Paths::applicationFolder() + "/index.json"));
         }
         // A second start keeps the identifier of the note named by its title.
         FileStorageService again;
-        QCOMPARE(again.loadNotes().size(), 1);
-        QCOMPARE(again.loadOrder(), QList<QUuid>({again.loadNotes().constFirst().id}));
+        QCOMPARE(again.scanNotes().notes.size(), 1);
+        QCOMPARE(again.loadOrder(), QList<QUuid>({again.scanNotes().notes.constFirst().id}));
     }
 
     void documentsRefusedFallsBackToLegacy()
@@ -296,7 +296,7 @@ private slots:
         QFile::link(f.inNotes("plain.md"), f.inNotes("l.md"));
         QVERIFY(::mkfifo(QFile::encodeName(f.inNotes("pipe.md")).constData(), 0600) == 0);
 
-        const QList<Note> notes = f.service->loadNotes();
+        const QList<Note> notes = f.service->scanNotes().notes;
         QCOMPARE(filenames(notes), QStringList({".hidden.md", "NOTE.MD", "empty.md", "plain.md"}));
         QCOMPARE(find(notes, "plain.md")->content.toString(), QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x91\x8d\r\n\r\nend"));
         QCOMPARE(find(notes, "empty.md")->content.toString(), QString());
@@ -317,7 +317,7 @@ private slots:
         std::fputs("latin-1 name", file);
         std::fclose(file);
         f.write("good.md", "fine");
-        QCOMPARE(filenames(f.service->loadNotes()), QStringList({"good.md"}));
+        QCOMPARE(filenames(f.service->scanNotes().notes), QStringList({"good.md"}));
     }
 
     void placeholdersAreDownloadedNotRead()
@@ -329,7 +329,7 @@ private slots:
         f.write("c.md.icloud", "");
         f.service->downloadPlaceholders();
         QCOMPARE(desktop.placeholderDownloads, QStringList({f.inNotes(".a.md.icloud")}));
-        QVERIFY(f.service->loadNotes().isEmpty());
+        QVERIFY(f.service->scanNotes().notes.isEmpty());
     }
 
     void unlistableFolderGivesNothing()
@@ -339,7 +339,7 @@ private slots:
         TestFolder place;
         place.write("file.md", "I am a file, not a folder");
         f.service->setNotesFolder(place.filePath("file.md"));
-        QVERIFY(f.service->loadNotes().isEmpty());
+        QVERIFY(f.service->scanNotes().notes.isEmpty());
         QVERIFY(!f.service->hasMarkdownFiles(place.filePath("file.md")));
         f.service->downloadPlaceholders();
         QVERIFY(desktop.placeholderDownloads.isEmpty());
@@ -356,11 +356,11 @@ private slots:
         f.write("Loose.md", "no entry");
         writeBytes(f.service->indexFilePath(), NoteIndexEntry::encode({{idA, "Note.md"}}));
 
-        const QList<Note> first = f.service->loadNotes();
+        const QList<Note> first = f.service->scanNotes().notes;
         QCOMPARE(find(first, "Note.md")->id, idA);
         QVERIFY(find(first, "note.md")->id != idA);
         QCOMPARE(find(first, lowerUuid + ".md")->id, idB);
-        const QList<Note> second = f.service->loadNotes();
+        const QList<Note> second = f.service->scanNotes().notes;
         QCOMPARE(find(second, lowerUuid + ".md")->id, idB);
         // Without an entry or a UUID name the identifier is new on every load.
         QVERIFY(find(second, "Loose.md")->id != find(first, "Loose.md")->id);
@@ -393,36 +393,6 @@ private slots:
     }
 
     // --- Writing, trashing, deleting ---------------------------------------------------------
-
-    void saveWritesExactBytesAtomically()
-    {
-        Fixture f;
-        const QString content = QStringLiteral("# Caf\u00E9\r\nline\u00A0two\n\U0001F44D");
-        QCOMPARE(f.service->save(note("Café.md", content)), std::nullopt);
-        QCOMPARE(readBytes(f.inNotes("Café.md")), content.toUtf8());
-        QCOMPARE(f.service->save(note("Café.md", "shorter")), std::nullopt);
-        QCOMPARE(readBytes(f.inNotes("Café.md")), QByteArray("shorter"));
-        // No temporary file is left beside it.
-        QCOMPARE(QDir(f.notes()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList({"Café.md"}));
-    }
-
-    void saveWithoutFilenameWritesNothing()
-    {
-        Fixture f;
-        QCOMPARE(f.service->save(note("", "text")), std::nullopt);
-        QVERIFY(QDir(f.notes()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    }
-
-    void saveIntoMissingFolderReportsError()
-    {
-        Fixture f;
-        QDir(f.notes()).removeRecursively();
-        const std::optional<QString> error = f.service->save(note("a.md", "text"));
-        QVERIFY(error);
-        QVERIFY(error->contains("a.md"));
-        QVERIFY(!QFileInfo::exists(f.notes()));
-    }
 
     void trashOutcomes()
     {
@@ -727,7 +697,7 @@ private slots:
         f.write("a.md", "a");
         writeBytes(f.service->indexFilePath(),
                    R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","file":"a.md"},{"id":"nope","file":"b.md"}])");
-        QVERIFY(f.service->loadNotes().constFirst().id != idA);
+        QVERIFY(f.service->scanNotes().notes.constFirst().id != idA);
     }
 
     void removeLegacyOrderFile()

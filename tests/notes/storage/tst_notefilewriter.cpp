@@ -34,6 +34,7 @@ private slots:
     void writesOnlyOverWhatWasSeen_data();
     void writesOnlyOverWhatWasSeen();
     void keepsPermissionsAndLeavesNoTemporaryFile();
+    void writesExactBytes();
     void failsWithoutFolder();
 };
 
@@ -90,6 +91,24 @@ void TestNoteFileWriter::keepsPermissionsAndLeavesNoTemporaryFile()
     QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
     QCOMPARE(int(st.st_mode & 0777), 0640);
     QCOMPARE(get(path), QByteArray("new"));
+}
+
+void TestNoteFileWriter::writesExactBytes()
+{
+    // The bytes as given (a line break CR LF, a no-break space, a character
+    // beyond U+FFFF); a shorter text then leaves nothing of the longer one,
+    // and no temporary file stays beside it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Caf\u00E9.md"));
+    const QByteArray content = QStringLiteral("# Caf\u00E9\r\nline\u00A0two\n\U0001F44D").toUtf8();
+    const int written = int(NoteFileWriter::Outcome::Kind::Written);
+    QCOMPARE(int(NoteFileWriter::write(path, content, {}).kind), written);
+    QCOMPARE(get(path), content);
+    const auto seen = [&](const QByteArray &bytes) { return bytes == content; };
+    QCOMPARE(int(NoteFileWriter::write(path, "shorter", seen).kind), written);
+    QCOMPARE(get(path), QByteArray("shorter"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("Caf\u00E9.md")}));
 }
 
 void TestNoteFileWriter::failsWithoutFolder()

@@ -32,6 +32,15 @@ QString contentOf(const QList<Note> &notes, const QString &name)
             return n.content.toString();
     return QStringLiteral("<none>");
 }
+
+// The position of the file with this native name in the records; -1 when none.
+qsizetype positionOf(const FolderScanner::Records &records, QByteArrayView native)
+{
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (records.name(i) == native)
+            return i;
+    return -1;
+}
 } // namespace
 
 class TestFolderScanner : public QObject
@@ -105,11 +114,11 @@ private slots:
         const FolderScanner::Result first =
             FolderScanner::scan(folder, dir.filePath("index.json"), {}, {}, std::chrono::hours(1));
         QCOMPARE(first.filesRead, 1);
-        QVERIFY(!first.records.value("fresh.md").trusted);
+        QVERIFY(!first.records.trusted(positionOf(first.records, "fresh.md")));
         QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), first.records).filesRead, 1);
 
         FolderScanner::Records trusted = first.records;
-        trusted.setTrusted(trusted.indexOf("fresh.md"), true);
+        trusted.setTrusted(positionOf(trusted, "fresh.md"), true);
         QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), trusted).filesRead, 0);
         QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), trusted, {{"fresh.md", {}}}).filesRead, 1);
     }
@@ -176,7 +185,8 @@ private slots:
             QCOMPARE(again.notes.at(i).content, full.notes.at(i).content);
             QCOMPARE(again.notes.at(i).modifiedAt, full.notes.at(i).modifiedAt);
             const QByteArray native = QFile::encodeName(full.notes.at(i).filename);
-            QCOMPARE(again.records.value(native).stamp, full.records.value(native).stamp);
+            QCOMPARE(again.records.stamp(positionOf(again.records, native)),
+                     full.records.stamp(positionOf(full.records, native)));
         }
         QCOMPARE(contentOf(again.notes, "n0.md"), QStringLiteral("rewritten 0"));
         QCOMPARE(contentOf(again.notes, "n1.md"), QStringLiteral("note 1"));
@@ -231,7 +241,7 @@ private slots:
         for (qsizetype i = 0; i < again.notes.size(); ++i) {
             const Note &note = again.notes.at(i);
             QCOMPARE(again.records.name(i), QFile::encodeName(note.filename));
-            QCOMPARE(note.content, full.records.value(QFile::encodeName(note.filename)).note.content);
+            QCOMPARE(note.content, full.records.note(positionOf(full.records, QFile::encodeName(note.filename))).content);
         }
         // The records just made serve the next scan as well.
         FolderScanner::Records next = again.records;
@@ -271,7 +281,7 @@ private slots:
                     return n.filename;
             return QStringLiteral("<none>");
         };
-        auto knownName = [&](const char *native) { return known.value(native).note.filename; };
+        auto knownName = [&](const char *native) { return known.note(positionOf(known, native)).filename; };
         QCOMPARE(nameOf("kept.md").constData(), knownName("kept.md").constData());
         QCOMPARE(nameOf("outside.md").constData(), knownName("outside.md").constData());
         QCOMPARE(nameOf("mine.md").constData(), mine.constData());
