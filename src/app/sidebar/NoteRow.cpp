@@ -1,6 +1,7 @@
 #include "app/sidebar/NoteRow.h"
 
 #include "text/RelativeTime.h"
+#include "app/common/RoleMenu.h"
 #include "app/common/Symbols.h"
 #include "export/ExportService.h"
 #include "notes/storage/FileStorageService.h"
@@ -20,7 +21,7 @@ void NoteRow::revealInFinder() const
 
 QMenu *NoteRow::contextMenu(QWidget *parent) const
 {
-    auto *menu = new QMenu(parent);
+    auto *menu = new RoleMenu(parent);
     const QColor ink = parent ? parent->palette().color(QPalette::WindowText) : QColor(Qt::black);
     NoteRow row = *this;
     menu->addAction(Symbols::icon(QStringLiteral("folder"), ink), QStringLiteral("Open Containing Folder"),
@@ -28,13 +29,27 @@ QMenu *NoteRow::contextMenu(QWidget *parent) const
     menu->addAction(Symbols::icon(QStringLiteral("square.and.arrow.up"), ink), QStringLiteral("Export…"),
                     [row] { ExportService::exportNote(row.note); });
     menu->addSeparator();
-    QAction *trash = menu->addAction(Symbols::icon(QStringLiteral("trash"), QColor(0xd7, 0x3a, 0x33)),
+    const QPalette palette = parent ? parent->palette() : QPalette();
+    QAction *trash = menu->addAction(Symbols::icon(QStringLiteral("trash"), RoleMenu::destructiveColour(palette)),
                                      QStringLiteral("Move to Trash"), [row] {
                                          if (row.onDelete)
                                              row.onDelete();
                                      });
-    trash->setObjectName(QStringLiteral("destructive"));
+    RoleMenu::markDestructive(trash);
     return menu;
+}
+
+QColor NoteRow::thinMaterial(const QPalette &palette)
+{
+    // The base colour tinted by the window colour. Opaque: an item view's
+    // viewport does not always have the backdrop beneath it, and without a
+    // compositor translucent pixels show black.
+    const QColor base = palette.color(QPalette::Base);
+    const QColor window = palette.color(QPalette::Window);
+    if (window.lightness() < 128)
+        return window.lighter(125); // dark scheme: a shade lighter than the window
+    return QColor::fromRgbF(base.redF() * 0.72 + window.redF() * 0.28, base.greenF() * 0.72 + window.greenF() * 0.28,
+                            base.blueF() * 0.72 + window.blueF() * 0.28);
 }
 
 QFont NoteRow::titleFont(const QFont &base)
@@ -71,24 +86,7 @@ void NoteRow::paint(QPainter *p, const QRect &rect, const QPalette &palette, con
     }
     QPainterPath path;
     path.addRoundedRect(card, radius, radius);
-    QColor fill;
-    if (isSelected) {
-        fill = palette.color(QPalette::Highlight);
-    } else {
-        // Thin material: the base colour tinted by the window colour. Drawn
-        // opaque: an item view's viewport does not always have the backdrop
-        // beneath it, and without a compositor translucent pixels show black.
-        const QColor base = palette.color(QPalette::Base);
-        const QColor window = palette.color(QPalette::Window);
-        if (window.lightness() < 128) {
-            // Dark scheme: a card a shade lighter than the window.
-            fill = window.lighter(125);
-        } else {
-            fill = QColor::fromRgbF(base.redF() * 0.72 + window.redF() * 0.28,
-                                    base.greenF() * 0.72 + window.greenF() * 0.28,
-                                    base.blueF() * 0.72 + window.blueF() * 0.28);
-        }
-    }
+    const QColor fill = isSelected ? palette.color(QPalette::Highlight) : thinMaterial(palette);
     p->fillPath(path, fill);
 
     const QRect content = rect.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);

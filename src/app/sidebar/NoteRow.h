@@ -8,6 +8,7 @@
 #include <functional>
 
 class QMenu;
+class QColor;
 class QPainter;
 class QPalette;
 class QFont;
@@ -37,6 +38,8 @@ public:
     // divider, "Move to Trash".
     QMenu *contextMenu(QWidget *parent) const;
 
+    // The thin material of a card: the rows' fill and the drag image's.
+    static QColor thinMaterial(const QPalette &palette);
     static QFont titleFont(const QFont &base);
     static QFont captionFont(const QFont &base);
     static int height(const QFont &base);

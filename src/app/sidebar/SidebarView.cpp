@@ -8,6 +8,7 @@
 #include "app/common/ThinScrollBarStyle.h"
 #include "notes/model/NotesManager.h"
 #include "platform/Notifications.h"
+#include "platform/widgets/DragImageMask.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -490,15 +491,17 @@ private:
         mime->setText(m_sidebar->dragPayload(note));
         auto *drag = new QDrag(this);
         drag->setMimeData(mime);
-        const QPixmap image = dragImage(note.title());
+        const QPixmap image = SidebarView::dragImage(note.title(), font(), m_sidebar->palette(), devicePixelRatioF());
         drag->setPixmap(image);
         const QSize imageSize = image.deviceIndependentSize().toSize();
         drag->setHotSpot(QPoint(qBound(0, grabbedAt.x(), imageSize.width() - 1),
                                 qBound(0, grabbedAt.y(), imageSize.height() - 1)));
         if (m_sidebar->m_dragRunner)
             m_sidebar->m_dragRunner(drag);
-        else
+        else {
+            const DragImageMask shape(image);
             drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+        }
         drag->deleteLater();
         // A drag that ended outside the list leaves no indicator behind.
         m_dragInside = false;
@@ -833,6 +836,31 @@ void SidebarView::repaintRows()
     m_list->viewport()->update();
 }
 
+QPixmap SidebarView::dragImage(const QString &title, const QFont &font, const QPalette &palette, qreal dpr)
+{
+    const QFont f = NoteRow::titleFont(font);
+    const QFontMetrics fm(f);
+    const QString text = fm.elidedText(title, Qt::ElideRight, 260);
+    const QSize size(fm.horizontalAdvance(text) + 2 * NoteRow::horizontalPadding,
+                     fm.height() + 2 * NoteRow::verticalPadding);
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), NoteRow::radius, NoteRow::radius);
+    // Opaque, as the rows are: the corners outside the card stay clear, and
+    // the drag image's window is cut to them where nothing composites.
+    p.fillPath(path, NoteRow::thinMaterial(palette));
+    p.setFont(f);
+    p.setPen(palette.color(QPalette::WindowText));
+    p.drawText(QRect(NoteRow::horizontalPadding, NoteRow::verticalPadding, size.width() - 2 * NoteRow::horizontalPadding,
+                     fm.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text);
+    return pixmap;
+}
+
 QString SidebarView::dragPayload(const Note &note) const
 {
     return canReorder() ? note.id.toString(QUuid::WithoutBraces).toUpper() : QString();
@@ -971,11 +999,25 @@ bool SidebarView::eventFilter(QObject *watched, QEvent *event)
 
 void SidebarView::paintEvent(QPaintEvent *)
 {
-    // Ultra-thin material: a light veil of the window colour over the backdrop.
     QPainter p(this);
-    QColor veil = palette().color(QPalette::Window);
-    veil.setAlphaF(0.35);
-    p.fillRect(rect(), veil);
+    p.fillRect(rect(), material(palette()));
+    p.fillRect(QRect(width() - 1, 0, 1, height()), edgeColour(palette()));
+}
+
+QColor SidebarView::material(const QPalette &palette)
+{
+    // A veil over the window's backdrop (whatever the compositor lets
+    // through): a shade darker than the editor beside it in either scheme,
+    // more so in dark, where a small step of lightness shows less.
+    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    return QColor(0, 0, 0, dark ? 72 : 12);
+}
+
+QColor SidebarView::edgeColour(const QPalette &palette)
+{
+    QColor edge = palette.color(QPalette::WindowText);
+    edge.setAlpha(31);
+    return edge;
 }
 
 void SidebarView::applyColours()

@@ -4,6 +4,8 @@
 #include "notes/model/Note.h"
 #include "platform/NotificationCenter.h"
 
+#include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <QStringList>
 #include <QSet>
@@ -68,8 +70,16 @@ public:
     // Runs a drag that a row started to its end and returns the action
     // taken. By default QDrag::exec, which leaves it to the desktop's drag
     // loop; a test stands in for that loop here.
+    // The image a dragged row shows: its title on one line on a card with
+    // round corners, clear outside them.
+    static QPixmap dragImage(const QString &title, const QFont &font, const QPalette &palette, qreal dpr);
     using DragRunner = std::function<Qt::DropAction(QDrag *)>;
     void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
+
+    // The sidebar's own material over the window's backdrop, and the
+    // hairline at its edge next to the editor.
+    static QColor material(const QPalette &palette);
+    static QColor edgeColour(const QPalette &palette);
 
     void focusSearch();
     bool searchFocused() const;

@@ -14,6 +14,7 @@
 #include "app/shell/VellomarApp.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "platform/widgets/DragImageMask.h"
 #include "support/Pixels.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyleOptionSlider>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -117,6 +119,14 @@ struct HeaderLook {
     QRgb thumb = 0;
     QRgb thumbGround = 0;
 };
+
+// One row per colour scheme: light, then dark.
+void addSchemeRows()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
 
 HeaderLook lookOf(SidebarView &sidebar)
 {
@@ -649,6 +659,117 @@ private slots:
         desktop.trashAnswer = TrashResult{};
         menu->actions().at(3)->trigger();
         QCOMPARE(f.order(), QStringList({"Alpha", "Gamma"}));
+    }
+
+    // "Move to Trash" is marked as destructive: its text is drawn in red,
+    // not only its icon; the other items keep the menu's ink.
+    void destructiveItemReadsRed_data() { addSchemeRows(); }
+    void destructiveItemReadsRed()
+    {
+        QFETCH(bool, dark);
+        const QPalette saved = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+        QApplication::setPalette(dark ? VellomarApp::darkPalette() : VellomarApp::lightPalette());
+        Fixture f;
+        std::unique_ptr<QMenu> menu(f.sidebar->contextMenuFor(f.find("Beta")));
+        menu->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+        const QImage shot = menu->grab().toImage();
+        // Red pixels in an item's text, right of its icon.
+        auto redInText = [&](QAction *action) {
+            QRect text = menu->actionGeometry(action);
+            text.setLeft(text.left() + text.width() / 3);
+            int count = 0;
+            for (int y = text.top(); y <= text.bottom(); ++y)
+                for (int x = text.left(); x <= text.right(); ++x) {
+                    const QRgb c = shot.pixel(x, y);
+                    count += qRed(c) - std::max(qGreen(c), qBlue(c)) > 70 ? 1 : 0;
+                }
+            return count;
+        };
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.at(3)->text(), QStringLiteral("Move to Trash"));
+        QVERIFY2(redInText(actions.at(3)) > 20, qPrintable(QString::number(redInText(actions.at(3)))));
+        QCOMPARE(redInText(actions.at(0)), 0);
+        QCOMPARE(redInText(actions.at(1)), 0);
+        menu->hide();
+    }
+
+    // A dragged row shows a card with round corners (radius 8) in the
+    // rows' material: clear outside the corners, opaque material inside.
+    void dragImageIsARoundCard_data() { addSchemeRows(); }
+    void dragImageIsARoundCard()
+    {
+        QFETCH(bool, dark);
+        const QPalette saved = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+        QApplication::setPalette(dark ? VellomarApp::darkPalette() : VellomarApp::lightPalette());
+        Fixture f;
+        f.sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.sidebar.get()));
+        QPixmap pixmap;
+        f.sidebar->setDragRunner([&](QDrag *drag) {
+            pixmap = drag->pixmap();
+            return Qt::IgnoreAction;
+        });
+        QWidget *viewport = f.sidebar->list()->viewport();
+        const QPoint from = f.sidebar->list()->visualRect(f.sidebar->list()->model()->index(0, 0)).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, from + QPoint(0, QApplication::startDragDistance() + 2));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from);
+        QVERIFY(!pixmap.isNull());
+        const QImage image = pixmap.toImage();
+        const int w = image.width(), h = image.height();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+            QCOMPARE(qAlpha(image.pixel(corner)), 0);
+        // Left of the title, inside the padding: the material, opaque.
+        const QColor inside = image.pixelColor(NoteRow::horizontalPadding / 2, h / 2);
+        const QColor material = NoteRow::thinMaterial(f.sidebar->palette());
+        QCOMPARE(inside.alpha(), 255);
+        QVERIFY2(std::abs(inside.red() - material.red()) <= 1 && std::abs(inside.green() - material.green()) <= 1
+                     && std::abs(inside.blue() - material.blue()) <= 1,
+                 qPrintable(inside.name() + " vs " + material.name()));
+        QCOMPARE(DragImageMask::region(pixmap).contains(QPoint(0, 0)), false);
+    }
+
+    // The sidebar is a material of its own beside the editor in either
+    // scheme, a visible step of lightness apart, with a hairline between.
+    void sidebarStandsApartFromTheEditor_data() { addSchemeRows(); }
+    void sidebarStandsApartFromTheEditor()
+    {
+        QFETCH(bool, dark);
+        const QPalette saved = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+        QApplication::setPalette(dark ? VellomarApp::darkPalette() : VellomarApp::lightPalette());
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, true);
+        QMainWindow window;
+        window.setCentralWidget(new ContentView(&window));
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.findChild<MainView *>() && window.findChild<MainView *>()->sidebar()
+                    && window.findChild<MainView *>()->sidebar()->isVisible());
+        MainView *view = window.findChild<MainView *>();
+        QWidget *sidebar = view->sidebar();
+        const QImage shot = window.grab().toImage();
+        // The mean lightness of a 20 × 20 patch (the backdrop has a grain).
+        auto meanLuma = [&](QPoint topLeft) {
+            int sum = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x)
+                    sum += Pixels::luma(shot.pixel(topLeft + QPoint(x, y)));
+            return sum / 400.0;
+        };
+        // Below the rows, and in the editor's right margin at the same height.
+        const int y = sidebar->height() - 60;
+        const double list = meanLuma(sidebar->mapTo(&window, QPoint(sidebar->width() / 2, y)));
+        const QPoint editorAt = view->mapTo(&window, QPoint(view->width() - 40, 0));
+        const double editor = meanLuma(QPoint(editorAt.x(), sidebar->mapTo(&window, QPoint(0, y)).y()));
+        QVERIFY2(std::abs(list - editor) >= 6, qPrintable(QStringLiteral("%1 vs %2").arg(list).arg(editor)));
+        const QPoint edge = sidebar->mapTo(&window, QPoint(sidebar->width() - 1, y));
+        const int edgeLuma = Pixels::luma(shot.pixel(edge));
+        QVERIFY2(std::abs(edgeLuma - list) >= 6 && std::abs(edgeLuma - editor) >= 6,
+                 qPrintable(QStringLiteral("edge %1, list %2, editor %3").arg(edgeLuma).arg(list).arg(editor)));
     }
 
     // A scheme chosen while the sidebar stands (the pill, Settings, "Auto")
