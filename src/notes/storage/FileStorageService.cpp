@@ -427,10 +427,11 @@ std::optional<QString> FileStorageService::renameToReadableName(const Note &note
     const std::optional<QString> newName = readableRenameTarget(note);
     if (!newName)
         return std::nullopt;
-    if (entryExists(filePath(note.filename))) {
-        if (!moveFile(note.filename, *newName))
-            return std::nullopt;
-    }
+    // A name given in memory only would have the next save write the text
+    // under it, beside the old file (the folder was away, or the file is
+    // gone for now): the note keeps its name and a later rename tries again.
+    if (!entryExists(filePath(note.filename)) || !moveFile(note.filename, *newName))
+        return std::nullopt;
     return newName;
 }
 

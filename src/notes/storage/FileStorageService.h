@@ -110,7 +110,8 @@ public:
     // Whether a file whose stem is `current` already carries the readable stem `desired`.
     virtual bool fileNameMatches(const QString &current, const QString &desired) const;
     // Gives the note's file its readable name; the new file name, or none
-    // when the name did not change.
+    // when the file did not move (the name is right, the file is not there,
+    // or the move failed).
     virtual std::optional<QString> renameToReadableName(const Note &note);
     // The name renameToReadableName() would give the note's file now, moving
     // nothing; none when the name is right. `consulted` hears every name

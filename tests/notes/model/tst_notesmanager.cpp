@@ -87,6 +87,7 @@ private slots:
     void debouncedSaveWritesEveryDirtyNote();
     void saveFailureIsShownOncePerNoteUntilASaveSucceeds();
     void renameFollowsTheFirstLineAfterTwoSeconds();
+    void renameWhileTheFolderIsAwayKeepsTheName();
     void moveNote_data();
     void moveNote();
     void moveNoteToEndOfLastNoteWritesNothing();
@@ -810,6 +811,34 @@ void TestNotesManager::renameFollowsTheFirstLineAfterTwoSeconds()
     QVERIFY(!f.exists("Untitled.md"));
     QCOMPARE(noteNamed(m, "Plans 2.md")->id, m.currentNote()->id);
     QVERIFY(f.indexFiles().contains("Plans 2.md"));
+}
+
+void TestNotesManager::renameWhileTheFolderIsAwayKeepsTheName()
+{
+    NotesFixture f;
+    f.write("Untitled.md", "");
+    NotesManager m(*f.storage);
+    m.updateContent("Plans\nfirst");
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("Untitled.md"), QByteArray("Plans\nfirst"), 5000);
+
+    // The folder is moved away while the rename is waiting: nothing moves on
+    // disk, so the note keeps the name its file has.
+    const QString away = f.folder() + ".away";
+    QVERIFY(QDir().rename(f.folder(), away));
+    m.updateContent("Plans\nsecond");
+    QTRY_VERIFY_WITH_TIMEOUT(!modelWait(m, "rename")->isActive() && m.dirtyIDs().contains(m.currentNote()->id),
+                             NotesManager::renameDelayMs + 5000);
+    QCOMPARE(m.currentNote()->filename, QStringLiteral("Untitled.md"));
+    QCOMPARE(m.notes().first().filename, QStringLiteral("Untitled.md"));
+
+    // Back again: the text goes to the note's own file, which then takes its
+    // readable name; no second file with the older text is left behind.
+    QVERIFY(QDir().rename(away, f.folder()));
+    m.updateContent("Plans\nthird");
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentNote()->filename, QStringLiteral("Plans.md"), NotesManager::renameDelayMs + 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m.dirtyIDs().isEmpty(), 5000);
+    QCOMPARE(f.files(), QStringList{"Plans.md"});
+    QCOMPARE(f.read("Plans.md"), QByteArray("Plans\nthird"));
 }
 
 void TestNotesManager::moveNote_data()

@@ -499,14 +499,17 @@ private slots:
         QCOMPARE(readBytes(f.inNotes("Hello.md")), QByteArray("Hello\nanother note"));
         QCOMPARE(readBytes(f.inNotes("Hello 2.md")), QByteArray("Hello\nmine"));
         // A note whose file is not written yet must not be given the other's name either.
-        QCOMPARE(f.service->renameToReadableName(note("hello.md", "Hello\nunsaved")), std::optional<QString>("Hello 3.md"));
+        QCOMPARE(f.service->readableRenameTarget(note("hello.md", "Hello\nunsaved")), std::optional<QString>("Hello 3.md"));
     }
 
-    void renameWithoutFileStillGivesName()
+    void renameWithoutFileKeepsTheName()
     {
         Fixture f;
-        QCOMPARE(f.service->renameToReadableName(note("Untitled.md", "# Ideas: 2024")),
+        // Nothing moves on disk, so the note keeps its name: the next save
+        // must not write the text under a new name beside the old file.
+        QCOMPARE(f.service->readableRenameTarget(note("Untitled.md", "# Ideas: 2024")),
                  std::optional<QString>("Ideas- 2024.md"));
+        QCOMPARE(f.service->renameToReadableName(note("Untitled.md", "# Ideas: 2024")), std::nullopt);
         QVERIFY(QDir(f.notes()).isEmpty());
         QCOMPARE(f.service->renameToReadableName(note("", "Ideas")), std::nullopt);
     }
