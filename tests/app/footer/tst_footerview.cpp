@@ -221,7 +221,10 @@ private slots:
 
         for (const QString &search : {QStringLiteral("zzqq"), QString(), QStringLiteral("mono"), QString()}) {
             footer.picker()->setSearch(search);
-            QTest::qWait(50); // let any deferred resize run
+            // Whatever resize the new list asks for has run once the popup
+            // has its panel's height again (a fixed wait is one pass of the
+            // event loop on a busy machine).
+            QTRY_COMPARE(popup->height(), popup->layout()->totalHeightForWidth(popup->width()));
             QCOMPARE(popup->geometry(), opened);
         }
         QVERIFY(footer.picker()->list()->isVisibleTo(popup));
@@ -247,11 +250,14 @@ private slots:
         // onto more lines or fewer.
         for (const QString &face : {QStringLiteral("New York"), QStringLiteral("SF Mono"), QStringLiteral("SF Pro")}) {
             Settings::shared().setString(SettingsKeys::fontName, face);
+            // The new sample relays the panel out, then the popup, over
+            // several turns of the event loop: until the popup has taken
+            // its panel's height, a layout without faults is only a step
+            // on the way.
+            QTRY_COMPARE(popup->height(), popup->layout()->totalHeightForWidth(popup->width()));
             QStringList faults;
             QTRY_VERIFY2((faults = Layout::faults(popup)).isEmpty(),
                          qPrintable(face + ":\n" + faults.join(QLatin1Char('\n'))));
-            for (QWidget *w : Layout::parts(popup)) qDebug() << "PART" << Layout::describe(popup, w) << w->parentWidget()->geometry();
-            qDebug() << "DBG" << face << popup->size() << popup->layout()->totalHeightForWidth(popup->width()) << area << footer.picker()->previewSample()->height();
             QVERIFY2(area.contains(popup->geometry()), qPrintable(face));
             // This screen has room for the whole panel.
             QCOMPARE(popup->height(), popup->layout()->totalHeightForWidth(popup->width()));
