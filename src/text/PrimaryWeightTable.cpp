@@ -1,5 +1,7 @@
 #include "text/PrimaryWeightTable.h"
 
+#include "text/IcuText.h"
+
 #include <QChar>
 #include <QHash>
 #include <QString>
@@ -22,12 +24,6 @@
 namespace {
 
 constexpr char32_t pageCount = 0x110000 >> 8;
-
-const UChar *uchars(QStringView text)
-{
-    static const UChar empty = 0;
-    return text.isEmpty() ? &empty : reinterpret_cast<const UChar *>(text.utf16());
-}
 
 bool isConjoiningJamo(char32_t c)
 {
@@ -282,7 +278,7 @@ void PrimaryWeightTable::appendElementWeights(UCollationElements *elements, cons
     if (!elements || text.isEmpty())
         return;
     UErrorCode status = U_ZERO_ERROR;
-    ucol_setText(elements, uchars(text), int32_t(text.size()), &status);
+    ucol_setText(elements, IcuText::uchars(text), int32_t(text.size()), &status);
     if (U_FAILURE(status))
         return;
     for (;;) {
@@ -311,16 +307,10 @@ PrimaryWeightTable::PrimaryWeightTable(const QByteArray &locale)
     for (char32_t p = 0; p < pageCount; ++p)
         m_pages[p].store(nullptr, std::memory_order_relaxed);
 
-    UErrorCode status = U_ZERO_ERROR;
-    m_collator = ucol_open(locale.constData(), &status);
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        m_collator = ucol_open("", &status);
-    }
+    m_collator = IcuText::openCollator(locale, UCOL_PRIMARY);
     if (m_collator) {
-        ucol_setStrength(m_collator, UCOL_PRIMARY);
         static const UChar placeholder = u' ';
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         m_elements = ucol_openElements(m_collator, &placeholder, 1, &status);
         if (U_FAILURE(status))
             m_elements = nullptr;
@@ -386,10 +376,7 @@ PrimaryWeightTable::~PrimaryWeightTable()
 
 void PrimaryWeightTable::makeEntry(char32_t c, Entry &entry, std::vector<quint16> &extra) const
 {
-    uint8_t flags = 0;
-    const auto it = m_contextFlags.find(c);
-    if (it != m_contextFlags.end())
-        flags = it->second;
+    uint8_t flags = m_contextFlags.value(c, 0);
     // Combining marks reorder and take part in discontiguous contractions;
     // a character that ends in one may be reordered with a following mark.
     if (u_getIntPropertyValue(UChar32(c), UCHAR_LEAD_CANONICAL_COMBINING_CLASS) != 0)

@@ -2,15 +2,15 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QStringView>
 #include <QVector>
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 struct UCollator;
 struct UCollationElements;
@@ -122,7 +122,7 @@ private:
     UCollator *m_collator = nullptr; // used under m_fillLock
     UCollationElements *m_elements = nullptr;
     Filter m_filter;
-    std::unordered_map<char32_t, uint8_t> m_contextFlags; // from contractions and prefix rules
+    QHash<char32_t, uint8_t> m_contextFlags; // from contractions and prefix rules
     bool m_hangulInContext = false;
     Entry m_ascii[128];
     // Every ASCII character has one weight or none; that weight (0: none),
@@ -131,7 +131,9 @@ private:
     qint32 m_asciiWeight[128];
     bool m_asciiPlain[128]; // with a weight, and joining nothing
     std::vector<quint16> m_asciiExtra;
+    // Searches on several threads read pages while one fills another: pages
+    // are published through atomic pointers, filled under the lock.
     mutable std::mutex m_fillLock;
     mutable std::unique_ptr<std::atomic<const Page *>[]> m_pages;
-    mutable std::deque<std::unique_ptr<Page>> m_filled;
+    mutable std::vector<std::unique_ptr<Page>> m_filled; // owns the pages
 };

@@ -6,13 +6,9 @@
 
 #include <QFile>
 #include <QScopeGuard>
-#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <atomic>
-#include <deque>
-#include <system_error>
-#include <thread>
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -27,9 +24,6 @@ namespace {
 // How a file is looked at: the entry itself (a link is not followed, an
 // automount point is not mounted), as the file system has it cached.
 constexpr int lookFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
-
-// Threads that help the scan's own thread look at a large folder's files.
-constexpr size_t maxLookHelpers = 3;
 
 // What tells a file's identity, and what a read also needs.
 constexpr unsigned identityMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
@@ -40,9 +34,10 @@ qint64 nanoseconds(const statx_timestamp &t)
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// The device number as stat() gives it (st_dev).
 quint64 deviceOf(const struct statx &sx)
 {
-    return (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    return quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor));
 }
 
 FolderScanner::Stamp stampOf(const struct statx &sx)
@@ -153,43 +148,13 @@ std::optional<FolderScanner::Record> FolderScanner::readRegularFile(int dirFd, c
     return record;
 }
 
-QByteArrayView FolderScanner::Records::name(qsizetype i) const
+QHash<QByteArray, qsizetype> FolderScanner::Records::positionsByName() const
 {
-    return QByteArrayView(m_names.constData() + m_entries.at(i).nameOffset);
-}
-
-std::vector<quint32> FolderScanner::Records::orderedByName() const
-{
-    std::vector<quint32> ordered(static_cast<size_t>(size()));
-    for (size_t i = 0; i < ordered.size(); ++i)
-        ordered[i] = quint32(i);
-    std::sort(ordered.begin(), ordered.end(), [this](quint32 a, quint32 b) { return name(a) < name(b); });
-    return ordered;
-}
-
-qsizetype FolderScanner::Records::find(QByteArrayView native, qsizetype hint, const std::vector<quint32> &ordered) const
-{
-    if (hint >= 0 && hint < size() && name(hint) == native)
-        return hint;
-    const auto it = std::lower_bound(ordered.cbegin(), ordered.cend(), native,
-                                     [this](quint32 i, QByteArrayView n) { return name(i) < n; });
-    return it != ordered.cend() && name(*it) == native ? qsizetype(*it) : -1;
-}
-
-FolderScanner::Stamp FolderScanner::Records::stamp(qsizetype i) const
-{
-    Stamp stamp;
-    std::memcpy(&stamp, m_entries.at(i).stamp, sizeof stamp);
-    return stamp;
-}
-
-FolderScanner::Records::Entry FolderScanner::Records::entryOf(const Stamp &stamp, quint32 nameOffset, bool trusted)
-{
-    Entry entry;
-    std::memcpy(entry.stamp, &stamp, sizeof stamp);
-    entry.nameOffset = nameOffset;
-    entry.trusted = trusted;
-    return entry;
+    QHash<QByteArray, qsizetype> positions;
+    positions.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        positions.insert(m_files.at(i).name, i);
+    return positions;
 }
 
 FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &indexPath, const Records &known,
@@ -210,18 +175,13 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
     if (struct statx sx {}; ::statx(dirFd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) == 0)
         device = deviceOf(sx);
 
-    // The listing first: every note file's name (each kept with its
-    // terminating NUL in one block, which the records then keep) and what
-    // the listing tells of it. A folder nobody changed lists its files in
-    // the order of the last scan: while the names follow the known records
-    // one by one, they are those of the records' own block, and a block of
-    // their own is made only from the first name that differs.
-    QByteArray names;
-    bool following = true; // every name so far is that of the known record at its position
-    // Held in small blocks rather than one array: the listing of a large
-    // folder, made again by every pass, then fits in the gaps a heap has
-    // after a load instead of growing it.
-    std::deque<Listed> listed;
+    // The listing first: every note file's name and what the listing tells
+    // of it. While the names follow the known records one by one (a folder
+    // nobody changed lists its files in the order of the last scan), each
+    // known record is at the listed file's own position.
+    bool following = true;
+    std::vector<Listed> listed;
+    listed.reserve(size_t(known.size()));
     for (;;) {
         errno = 0;
         const dirent *d = ::readdir(dir);
@@ -241,47 +201,24 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         entry.inode = quint64(d->d_ino);
         entry.type = d->d_type;
         const qsizetype at = qsizetype(listed.size());
-        if (following && at < known.size() && known.name(at) == native) {
-            entry.offset = known.m_entries.at(at).nameOffset;
-            listed.push_back(entry);
-            continue;
-        }
-        if (following) {
-            // The names so far move to the block of their own.
-            following = false;
-            names.reserve(known.m_names.size());
-            for (Listed &earlier : listed) {
-                const quint32 offset = quint32(names.size());
-                const QByteArrayView name(known.m_names.constData() + earlier.offset);
-                names.append(name.data(), name.size() + 1);
-                earlier.offset = offset;
-            }
-        }
-        // Records keep a name's place in 31 bits: two gigabytes of names
-        // (a hundred million files) are more than this scan takes on.
-        if (names.size() + native.size() + 1 > (qsizetype(1) << 31))
-            return Result();
-        entry.offset = quint32(names.size());
-        listed.push_back(entry);
-        names.append(native.data(), native.size() + 1);
+        following = following && at < known.size() && known.name(at) == native;
+        entry.name = following ? known.m_files.at(at).name : native.toByteArray();
+        listed.push_back(std::move(entry));
     }
     result.listed = true;
-    if (following)
-        names = known.m_names;
 
-    // Each file's known record is first looked for at its own position;
-    // only when the places differ are the records ordered by name.
-    const bool samePlaces = following && listed.size() == size_t(known.size());
-    std::vector<quint32> ordered;
-    if (!samePlaces && !known.isEmpty())
-        ordered = known.orderedByName();
-    std::vector<qint32> knownAt;
-    lookAtListed(dirFd, names, listed, known, ordered, knownAt, untrusted);
-    auto knownOf = [&](size_t i) -> qsizetype {
-        if (!ordered.empty())
-            return knownAt[i];
-        return qsizetype(i) < known.size() ? qsizetype(i) : -1;
-    };
+    // Each file's known record is at its own position while the listing
+    // follows the records; otherwise it is looked up by name.
+    const bool samePlaces = following && qsizetype(listed.size()) == known.size();
+    if (samePlaces) {
+        for (size_t i = 0; i < listed.size(); ++i)
+            listed[i].known = qsizetype(i);
+    } else if (!known.isEmpty()) {
+        const QHash<QByteArray, qsizetype> positions = known.positionsByName();
+        for (Listed &entry : listed)
+            entry.known = positions.value(entry.name, -1);
+    }
+    lookAtListed(dirFd, listed, known, untrusted);
 
     // Every file reused, each at its place: the records stay those that
     // came in, and so does their list of notes.
@@ -294,39 +231,36 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
 
     Records &records = result.records;
     records.m_device = device.value_or(0);
-    records.m_entries.reserve(qsizetype(listed.size()));
+    records.m_files.reserve(qsizetype(listed.size()));
     records.m_notes.reserve(qsizetype(listed.size()));
     std::optional<NoteIndex> index;
     QByteArray buffer;
     std::optional<FolderCase> folderNames;
-    for (size_t i = 0; i < listed.size(); ++i) {
-        const Listed &entry = listed[i];
-        const char *name = names.constData() + entry.offset;
-        const QByteArray native = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
+    for (const Listed &entry : listed) {
         if (entry.verdict == Listed::Skip)
             continue;
-        const qsizetype k = knownOf(i);
+        const qsizetype k = entry.known;
         if (entry.verdict == Listed::Reuse) {
             // The same identity: the same text and the same dates.
-            records.m_entries.append(Records::entryOf(known.stamp(k), entry.offset, known.trusted(k)));
+            records.m_files.append({entry.name, known.stamp(k), known.trusted(k)});
             records.m_notes.append(known.note(k));
             continue;
         }
 
         QString filename;
-        if (const auto given = untrusted.constFind(native); given != untrusted.cend() && !given->isNull())
+        if (const auto given = untrusted.constFind(entry.name); given != untrusted.cend() && !given->isNull())
             filename = *given;
         else if (k >= 0)
             filename = known.note(k).filename;
         else
-            filename = QFile::decodeName(native);
+            filename = QFile::decodeName(entry.name);
         // A name that is not valid UTF-8 would not come back to the same
         // bytes, so saving or trashing it would miss the file: leave it alone.
         // (A name text handed in is taken only for the very same bytes.)
-        if (QFile::encodeName(filename) != native) {
-            if (QFile::encodeName(QFile::decodeName(native)) != native)
+        if (QFile::encodeName(filename) != entry.name) {
+            if (QFile::encodeName(QFile::decodeName(entry.name)) != entry.name)
                 continue;
-            filename = QFile::decodeName(native);
+            filename = QFile::decodeName(entry.name);
         }
         if (!index) {
             // The note files just listed (each with any name that differs
@@ -336,13 +270,14 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
                 QList<QByteArrayView> shown;
                 shown.reserve(qsizetype(listed.size()));
                 for (const Listed &other : listed)
-                    shown.append(QByteArrayView(names.constData() + other.offset));
+                    shown.append(other.name);
                 return shown;
             });
             QFile file(indexPath);
             index = file.open(QIODevice::ReadOnly) ? NoteIndex::decode(file.readAll(), *folderNames) : NoteIndex();
         }
         const std::optional<QUuid> indexed = index->idOf(folderNames->key(filename));
+        const char *name = entry.name.constData();
         std::optional<Record> record = readRegularFile(dirFd, name, filename, entry.inode, indexed, buffer, trustMargin);
         // Should the listing's inode not be the file's (as on some layered
         // file systems), the file is looked at as any other.
@@ -355,48 +290,32 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         if (!record)
             continue;
         const bool trusted = record->trusted && device == record->device;
-        records.m_entries.append(Records::entryOf(record->stamp, entry.offset, trusted));
+        records.m_files.append({entry.name, record->stamp, trusted});
         records.m_notes.append(std::move(record->note));
     }
     // Of the index only its order is wanted now.
     if (index)
         result.indexOrder = index->takeIds();
-    index.reset();
-    // The listing is done with: its block of names is the records' now.
-    listed.clear();
-    records.m_names = std::move(names);
-    if (!following)
-        records.m_names.squeeze();
     result.notes = records.m_notes;
     return result;
 }
 
-void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::deque<Listed> &listed,
-                                 const Records &known, const std::vector<quint32> &ordered,
-                                 std::vector<qint32> &knownAt, const Untrusted &untrusted)
+void FolderScanner::lookAtListed(int dirFd, std::vector<Listed> &listed, const Records &known,
+                                 const Untrusted &untrusted)
 {
-    if (!ordered.empty())
-        knownAt.assign(listed.size(), -1);
     // A file is reused when its identity is what the last scan trusted; only
     // a regular file is read (a link, a folder, a FIFO or a device never). A
     // file that has to be read anyway is not looked at first when the
     // listing already tells a regular file and its inode: the read checks
     // both on the open file.
-    auto lookAt = [&](int dirFd, size_t i) {
-        Listed &entry = listed[i];
-        const char *name = names.constData() + entry.offset;
-        const QByteArray native = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
-        qsizetype k = qsizetype(i) < known.size() ? qsizetype(i) : -1;
-        if (!ordered.empty()) {
-            k = known.find(native, qsizetype(i), ordered);
-            knownAt[i] = qint32(k);
-        }
-        const bool mayReuse = k >= 0 && known.trusted(k) && !untrusted.contains(native);
+    auto lookAt = [&](int fd, Listed &entry) {
+        const qsizetype k = entry.known;
+        const bool mayReuse = k >= 0 && known.trusted(k) && !untrusted.contains(entry.name);
         if (!mayReuse && entry.type == DT_REG)
             return; // read, by the listing's inode
         entry.lookedAt = true;
         struct statx sx {};
-        if (::statx(dirFd, name, lookFlags, identityMask, &sx) != 0 || !S_ISREG(sx.stx_mode)) {
+        if (::statx(fd, entry.name.constData(), lookFlags, identityMask, &sx) != 0 || !S_ISREG(sx.stx_mode)) {
             entry.verdict = Listed::Skip;
             return;
         }
@@ -405,42 +324,29 @@ void FolderScanner::lookAtListed(int dirFd, const QByteArray &names, std::deque<
             entry.verdict = Listed::Reuse;
     };
 
-    // Looking costs a system call per file, nearly all of it in the kernel,
-    // so a large folder is looked at by several threads at once, each taking
-    // the next slice of the listing; the calling thread takes its share.
-    const size_t count = listed.size();
-    constexpr size_t slice = 256;
-    const size_t slices = (count + slice - 1) / slice;
-    // Without earlier records only entries the listing cannot tell as
+    // Without earlier records only the entries the listing cannot tell as
     // regular files are looked at: too few to share.
-    const size_t helpers = count < 4 * slice || known.isEmpty() ? 0
-        : std::min<size_t>({slices - 1, size_t(std::max(1, QThread::idealThreadCount())) - 1, maxLookHelpers});
-    std::atomic<size_t> nextSlice {0};
-    auto work = [&](int fd) {
-        for (size_t s = nextSlice.fetch_add(1); s < slices; s = nextSlice.fetch_add(1)) {
-            const size_t end = std::min(count, (s + 1) * slice);
-            for (size_t i = s * slice; i < end; ++i)
-                lookAt(fd, i);
-        }
-    };
-    // Each helper opens the folder for itself: calls on one shared open
-    // folder from several threads would all count references on it.
-    auto helper = [&] {
+    constexpr size_t slice = 256;
+    if (listed.size() < 4 * slice || known.isEmpty()) {
+        for (Listed &entry : listed)
+            lookAt(dirFd, entry);
+        return;
+    }
+    // Looking costs a system call per file, nearly all of it in the kernel:
+    // slices of a large folder are looked at on QtConcurrent's pool at once,
+    // the calling thread taking its share. Each slice opens the folder for
+    // itself, as calls on one shared open folder from several threads would
+    // all count references on it. Kept for the unchanged pass at 100,000
+    // notes (scale: about a second of system calls in one thread).
+    std::vector<size_t> starts;
+    for (size_t start = 0; start < listed.size(); start += slice)
+        starts.push_back(start);
+    QtConcurrent::blockingMap(starts, [&](size_t start) {
         const int own = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        work(own >= 0 ? own : dirFd);
+        const size_t end = std::min(listed.size(), start + slice);
+        for (size_t i = start; i < end; ++i)
+            lookAt(own >= 0 ? own : dirFd, listed[i]);
         if (own >= 0)
             ::close(own);
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (size_t h = 0; h < helpers; ++h) {
-        try {
-            threads.emplace_back(helper);
-        } catch (const std::system_error &) {
-            break; // no thread to be had: fewer hands do the same work
-        }
-    }
-    work(dirFd);
-    for (std::thread &thread : threads)
-        thread.join();
+    });
 }

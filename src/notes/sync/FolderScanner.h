@@ -13,7 +13,6 @@
 #include <QUuid>
 
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -52,45 +51,35 @@ public:
     };
     // Everything one scan saw of the note files, for the next scan to reuse:
     // the notes it gave (in listing order, the very list of its result) and,
-    // beside each, the file's identity and its name as the file system
-    // spells it, all names in one block. The device is kept once, the
-    // folder's: a file on another device is never trusted, so every scan
-    // reads it. Implicitly shared like a Qt container: a copy handed to
-    // another thread copies nothing.
+    // beside each, the file's native name and identity. The device is kept
+    // once, the folder's: a file on another device is never trusted, so
+    // every scan reads it. Copies share their data, as Qt containers do.
     class Records
     {
     public:
-        Records() : m_device(0) {}
-        qsizetype size() const { return m_entries.size(); }
-        bool isEmpty() const { return m_entries.isEmpty(); }
-        QByteArrayView name(qsizetype i) const;
-        Stamp stamp(qsizetype i) const;
+        Records() : m_device(0) {} // not a member initializer: scan() defaults to {} inside this class
+        qsizetype size() const { return m_files.size(); }
+        bool isEmpty() const { return m_files.isEmpty(); }
+        QByteArrayView name(qsizetype i) const { return m_files.at(i).name; }
+        Stamp stamp(qsizetype i) const { return m_files.at(i).stamp; }
         quint64 device() const { return m_device; }
-        bool trusted(qsizetype i) const { return m_entries.at(i).trusted; }
-        void setTrusted(qsizetype i, bool trusted) { m_entries[i].trusted = trusted; }
+        bool trusted(qsizetype i) const { return m_files.at(i).trusted; }
+        void setTrusted(qsizetype i, bool trusted) { m_files[i].trusted = trusted; }
         const Note &note(qsizetype i) const { return m_notes.at(i); }
         const QList<Note> &notes() const { return m_notes; }
 
     private:
         friend class FolderScanner;
-        // The identity as bytes, so that an entry needs no 8-byte alignment;
-        // the name ends at its NUL in the block of names.
-        struct Entry {
-            unsigned char stamp[sizeof(Stamp)];
-            quint32 nameOffset : 31 = 0;
-            quint32 trusted : 1 = 0;
+        struct File {
+            QByteArray name;
+            Stamp stamp;
+            bool trusted = false;
         };
-        static_assert(sizeof(Entry) == 36, "an entry per file of a large folder");
-        static Entry entryOf(const Stamp &stamp, quint32 nameOffset, bool trusted);
-        // Every position, ordered by name.
-        std::vector<quint32> orderedByName() const;
-        // The position of the file with this native name (-1: none): `hint`
-        // first, then a binary search in `ordered` (from orderedByName()).
-        qsizetype find(QByteArrayView native, qsizetype hint, const std::vector<quint32> &ordered) const;
-        QByteArray m_names; // each name followed by a NUL
+        // Every position by native name.
+        QHash<QByteArray, qsizetype> positionsByName() const;
         quint64 m_device;
+        QList<File> m_files;
         QList<Note> m_notes;
-        QList<Entry> m_entries;
     };
 
     struct Result {
@@ -142,26 +131,20 @@ public:
                                           const QHash<QString, QUuid> &ids, const FolderCase &names);
 
 private:
-    // One note file of the listing: where its name lies in the block of
-    // names, what the listing tells of it, and what a look at it decided.
-    // (The name's length is where its NUL is.)
+    // One note file of the listing: its native name, what the listing tells
+    // of it, and what a look at it decided.
     struct Listed {
         enum Verdict : quint8 { Read, Reuse, Skip };
+        QByteArray name;
         quint64 inode = 0;
-        quint32 offset = 0;
+        qsizetype known = -1;   // the position of its record in the known records; -1: none
         unsigned char type = 0; // DT_REG, DT_UNKNOWN, ...
         Verdict verdict = Read;
         bool lookedAt = false;
     };
-    static_assert(sizeof(Listed) == 16, "an entry per file of a large folder");
     // Decides for every listed file whether its known record is reused, the
     // file is read, or it is no note file at all.
-    // `ordered` is known.orderedByName(), or empty when every listed file
-    // has its known record, if any, at its own position. With `ordered`,
-    // `knownAt` is given the position of each listed file's known record
-    // (-1: none); without, it is left alone.
-    static void lookAtListed(int dirFd, const QByteArray &names, std::deque<Listed> &listed, const Records &known,
-                             const std::vector<quint32> &ordered, std::vector<qint32> &knownAt,
+    static void lookAtListed(int dirFd, std::vector<Listed> &listed, const Records &known,
                              const Untrusted &untrusted);
 
     // readNote() of a file already seen to be a regular file with `inode`:

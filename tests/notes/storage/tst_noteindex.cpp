@@ -201,17 +201,17 @@ private slots:
         QCOMPARE(index.ids().size(), entries.size());
         for (const NoteIndexEntry &entry : std::as_const(entries))
             QCOMPARE(index.idOf(entry.file), std::optional<QUuid>(entry.id));
-        QCOMPARE(index.idOf(u"note 5000.md"), std::nullopt);
-        QCOMPARE(NoteIndex().idOf(u"note 1.md"), std::nullopt);
+        QCOMPARE(index.idOf(QStringLiteral("note 5000.md")), std::nullopt);
+        QCOMPARE(NoteIndex().idOf(QStringLiteral("note 1.md")), std::nullopt);
     }
 
     void duplicateFileFirstEntryWins()
     {
         const QList<NoteIndexEntry> entries {{a, "Same.md"}, {b, "Same.md"}, {b, "Other.md"}};
         const NoteIndex index = NoteIndex::of(entries);
-        QCOMPARE(index.idOf(u"Same.md"), std::optional<QUuid>(a));
-        QCOMPARE(index.idOf(u"Other.md"), std::optional<QUuid>(b));
-        QCOMPARE(index.idOf(u"same.md"), std::nullopt);
+        QCOMPARE(index.idOf(QStringLiteral("Same.md")), std::optional<QUuid>(a));
+        QCOMPARE(index.idOf(QStringLiteral("Other.md")), std::optional<QUuid>(b));
+        QCOMPARE(index.idOf(QStringLiteral("same.md")), std::nullopt);
     }
 
     void legacyOrder_data()
