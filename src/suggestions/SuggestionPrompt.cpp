@@ -1,15 +1,12 @@
 #include "suggestions/SuggestionPrompt.h"
 
+#include "text/IcuText.h"
+
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 namespace {
-
-const UChar *uchars(const QString &text)
-{
-    return reinterpret_cast<const UChar *>(text.utf16());
-}
 
 // User-perceived characters (extended grapheme clusters) of a stretch of a
 // string, by ICU's character break rules. Offsets are relative to `from`.
@@ -19,7 +16,7 @@ public:
     Graphemes(const QString &text, qsizetype from, qsizetype length)
     {
         UErrorCode status = U_ZERO_ERROR;
-        m_iterator = ubrk_open(UBRK_CHARACTER, "", uchars(text) + from, int32_t(length), &status);
+        m_iterator = ubrk_open(UBRK_CHARACTER, "", IcuText::uchars(text) + from, int32_t(length), &status);
         if (U_FAILURE(status))
             m_iterator = nullptr;
     }
@@ -145,12 +142,12 @@ QString lowercased(const QString &text)
         return text;
     QString out(text.size(), Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = u_strToLower(reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), uchars(text),
+    int32_t length = u_strToLower(reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), IcuText::uchars(text),
                                   int32_t(text.size()), "", &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         out.resize(length);
         status = U_ZERO_ERROR;
-        length = u_strToLower(reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), uchars(text),
+        length = u_strToLower(reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), IcuText::uchars(text),
                               int32_t(text.size()), "", &status);
     }
     if (U_FAILURE(status))

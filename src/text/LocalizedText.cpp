@@ -1,5 +1,6 @@
 #include "text/LocalizedText.h"
 
+#include "text/IcuText.h"
 #include "text/PrimaryWeightTable.h"
 
 #include <QLocale>
@@ -21,26 +22,6 @@ QByteArray icuLocaleName()
     return QLocale().name().toUtf8();
 }
 
-UCollator *openCollator(const QByteArray &locale, UCollationStrength strength)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator *collator = ucol_open(locale.constData(), &status);
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        collator = ucol_open("", &status);
-    }
-    if (collator)
-        ucol_setStrength(collator, strength);
-    return collator;
-}
-
-const UChar *uchars(QStringView text)
-{
-    // ICU rejects a null pointer even with length 0.
-    static const UChar empty = 0;
-    return text.isEmpty() ? &empty : reinterpret_cast<const UChar *>(text.utf16());
-}
-
 // Containment by ICU string search with a collator of the given strength.
 bool searchContains(UCollator *collator, QStringView text, QStringView query)
 {
@@ -49,7 +30,7 @@ bool searchContains(UCollator *collator, QStringView text, QStringView query)
     if (text.isEmpty() || !collator)
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    UStringSearch *search = usearch_openFromCollator(uchars(query), int32_t(query.size()), uchars(text),
+    UStringSearch *search = usearch_openFromCollator(IcuText::uchars(query), int32_t(query.size()), IcuText::uchars(text),
                                                      int32_t(text.size()), collator, nullptr, &status);
     if (U_FAILURE(status) || !search)
         return false;
@@ -79,7 +60,7 @@ struct CollatorHolder {
             ucol_close(collator);
         locale = name;
         opened = true;
-        collator = openCollator(locale, strength);
+        collator = IcuText::openCollator(locale, strength);
         UErrorCode status = U_ZERO_ERROR;
         if (collator && numeric)
             ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
@@ -96,7 +77,7 @@ int collate(UCollator *collator, const QString &a, const QString &b)
 {
     if (!collator)
         return a.compare(b, Qt::CaseInsensitive);
-    switch (ucol_strcoll(collator, uchars(a), int32_t(a.size()), uchars(b), int32_t(b.size()))) {
+    switch (ucol_strcoll(collator, IcuText::uchars(a), int32_t(a.size()), IcuText::uchars(b), int32_t(b.size()))) {
     case UCOL_LESS: return -1;
     case UCOL_GREATER: return 1;
     default: return 0;
@@ -122,11 +103,11 @@ QByteArray LocalizedText::standardSortKey(const QString &text)
     if (!collator)
         return text.toCaseFolded().toUtf8();
     QByteArray key(qMax(64, int(text.size()) * 4), Qt::Uninitialized);
-    int32_t length = ucol_getSortKey(collator, uchars(text), int32_t(text.size()),
+    int32_t length = ucol_getSortKey(collator, IcuText::uchars(text), int32_t(text.size()),
                                      reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
     if (length > key.size()) {
         key.resize(length);
-        length = ucol_getSortKey(collator, uchars(text), int32_t(text.size()),
+        length = ucol_getSortKey(collator, IcuText::uchars(text), int32_t(text.size()),
                                  reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
     }
     key.resize(qMax(0, length - 1)); // without the terminating zero byte
@@ -158,7 +139,7 @@ LocalizedText::Matcher::Matcher(QStringView query)
     if (m_query.isEmpty())
         return;
     const QByteArray locale = icuLocaleName();
-    m_collator = openCollator(locale, UCOL_PRIMARY);
+    m_collator = IcuText::openCollator(locale, UCOL_PRIMARY);
     if (!m_collator)
         return;
     UErrorCode status = U_ZERO_ERROR;
@@ -170,7 +151,7 @@ LocalizedText::Matcher::Matcher(QStringView query)
     }
     m_table = PrimaryWeightTable::forLocale(locale);
     m_queryWeights = elementWeights(m_query);
-    m_search = usearch_openFromCollator(uchars(m_query), int32_t(m_query.size()), &placeholder, 1, m_collator,
+    m_search = usearch_openFromCollator(IcuText::uchars(m_query), int32_t(m_query.size()), &placeholder, 1, m_collator,
                                         nullptr, &status);
     if (U_FAILURE(status))
         m_search = nullptr;
@@ -191,7 +172,7 @@ bool LocalizedText::Matcher::searchFrom(QStringView text, qint32 offset)
     if (!m_search || text.isEmpty())
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    usearch_setText(m_search, uchars(text), int32_t(text.size()), &status);
+    usearch_setText(m_search, IcuText::uchars(text), int32_t(text.size()), &status);
     if (U_FAILURE(status))
         return false;
     const int32_t position = offset <= 0 ? usearch_first(m_search, &status)

@@ -1,16 +1,12 @@
 #include "text/TextCounts.h"
 
+#include "text/IcuText.h"
+
 #include <QLocale>
 
 #include <unicode/ubrk.h>
 
 namespace {
-
-const UChar *uchars(QStringView text)
-{
-    static const UChar empty = 0;
-    return text.isEmpty() ? &empty : reinterpret_cast<const UChar *>(text.utf16());
-}
 
 // One break iterator of each kind per thread, opened for the locale current
 // when first used; ubrk_setText rewinds it for every text.
@@ -34,7 +30,7 @@ public:
         if (!m_iterator)
             return nullptr;
         UErrorCode status = U_ZERO_ERROR;
-        ubrk_setText(m_iterator, uchars(text), int32_t(text.size()), &status);
+        ubrk_setText(m_iterator, IcuText::uchars(text), int32_t(text.size()), &status);
         return U_SUCCESS(status) ? m_iterator : nullptr;
     }
 
