@@ -292,9 +292,10 @@ void MainView::watchWindow()
 void MainView::flushPendingSaves()
 {
     // No alert here: this runs as the application goes away, also when a
-    // signal ends it. What cannot be written goes to the recovery folder.
+    // signal ends it. What cannot be written goes to the recovery folder,
+    // or to the next place that takes it.
     if (m_notesManager)
-        m_notesManager->flushBeforeQuit();
+        m_notesManager->flushAtExit();
 }
 
 void MainView::showSidebarColumn(bool visible)

@@ -133,7 +133,7 @@ NotesManager::~NotesManager()
     }
     // Nothing typed may be lost when the window's model goes away without
     // its host having flushed.
-    flushBeforeQuit();
+    flushAtExit();
     m_observers.clear();
     delete m_folderWatcher;
     m_folderWatcher = nullptr;
@@ -257,7 +257,7 @@ void NotesManager::startObserving()
     // application quits (or kept in the recovery folder).
     if (auto *app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, &NotesManager::stopAdoption);
-        connect(app, &QCoreApplication::aboutToQuit, this, &NotesManager::flushBeforeQuit);
+        connect(app, &QCoreApplication::aboutToQuit, this, &NotesManager::flushAtExit);
     }
     startFolderWatcher();
 }
@@ -1042,7 +1042,9 @@ NotesManager::QuitFlush NotesManager::flushBeforeQuit()
         if (!m_dirtyIDs.contains(note.id))
             continue;
         const auto kept = m_keptCopies.constFind(note.id);
-        if (kept != m_keptCopies.cend() && NoteContent::identical(kept->content, note.content)) {
+        // A text that only the log holds is tried again.
+        if (kept != m_keptCopies.cend() && !kept->path.isEmpty()
+            && NoteContent::identical(kept->content, note.content)) {
             result.kept.append({note.title(), kept->path, false});
             continue;
         }
@@ -1061,6 +1063,19 @@ NotesManager::QuitFlush NotesManager::flushBeforeQuit()
         }
     }
     return result;
+}
+
+void NotesManager::flushAtExit()
+{
+    flushPendingSaves();
+    for (const Note &note : std::as_const(m_notes)) {
+        if (!m_dirtyIDs.contains(note.id))
+            continue;
+        const auto kept = m_keptCopies.constFind(note.id);
+        if (kept != m_keptCopies.cend() && NoteContent::identical(kept->content, note.content))
+            continue;
+        m_keptCopies.insert(note.id, {note.content, m_fallback.keep(note.filename, note.fileBytes())});
+    }
 }
 
 void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &renamed)

@@ -3,6 +3,7 @@
 #include "notes/storage/FileStorageService.h"
 #include "notes/sync/FolderScanner.h"
 #include "notes/model/Note.h"
+#include "notes/storage/RecoveryFallback.h"
 #include "platform/Dialogs.h"
 #include "platform/NotificationCenter.h"
 
@@ -130,8 +131,16 @@ public:
     };
     // Writes every dirty note, without alerts; the text of each one that
     // cannot be written goes to the recovery folder (once per text: a note
-    // kept earlier with the same text is not written again).
+    // kept earlier with the same text is not written again). For a quit the
+    // user can be asked about: what is lost is the caller's to tell.
     QuitFlush flushBeforeQuit();
+    // The same when nobody can be asked (the application ends on a signal,
+    // the model goes away): the text of each note that cannot be written to
+    // the notes folder is kept in the first place of the fallback that takes
+    // it, the log as the last resort (once per text, like the above).
+    void flushAtExit();
+    // Where flushAtExit() keeps what the notes folder cannot take.
+    void setRecoveryFallback(RecoveryFallback fallback) { m_fallback = std::move(fallback); }
 
     // Notes edited since their last write attempt.
     const QSet<QUuid> &dirtyIDs() const { return m_dirtyIDs; }
@@ -252,12 +261,13 @@ private:
     bool m_tookOutsideText = false;
     FolderWatcher *m_folderWatcher = nullptr;
     QList<SaveFailure> m_saveFailures;
-    // Notes kept in the recovery folder: the text kept and where.
+    // Notes kept outside the notes folder: the text kept and where.
     struct KeptCopy {
         NoteContent content;
         QString path;
     };
-    QHash<QUuid, KeptCopy> m_keptCopies;
+    QHash<QUuid, KeptCopy> m_keptCopies; // a path that is empty: the log
+    RecoveryFallback m_fallback;
     bool m_reconciling = false;
 
     // What the last scan saw of each note file, and the files the model

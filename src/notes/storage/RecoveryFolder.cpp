@@ -18,7 +18,12 @@ QString RecoveryFolder::path()
 
 RecoveryFolder::Outcome RecoveryFolder::write(const QString &filename, const QByteArray &bytes)
 {
-    const QString folder = path();
+    return writeIn(path(), filename, bytes);
+}
+
+RecoveryFolder::Outcome RecoveryFolder::writeIn(const QString &folder, const QString &filename,
+                                                const QByteArray &bytes)
+{
     const QByteArray encoded = QFile::encodeName(folder);
     struct stat st {};
     if (::stat(encoded.constData(), &st) != 0) {

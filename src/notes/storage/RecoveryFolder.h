@@ -21,4 +21,6 @@ public:
     // Writes `bytes` to a new file named like `filename` (".md" when it has
     // no name), creating the folder when needed.
     static Outcome write(const QString &filename, const QByteArray &bytes);
+    // The same in another folder.
+    static Outcome writeIn(const QString &folder, const QString &filename, const QByteArray &bytes);
 };

@@ -259,6 +259,30 @@ private slots:
         }
         QCOMPARE(readAll(recoveredFolder() + QLatin1Char('/') + name), QByteArray("Session\nends now"));
     }
+
+    // Nobody can be asked where else to put the text: it goes to the state
+    // folder, the next place that takes it.
+    void aSignalWithNoRecoveryFolderKeepsTheTextElsewhere()
+    {
+        ScriptedDialogs dialogs;
+        RecordingDesktop desktop;
+        TerminationSignals termination;
+        TypedWindow typed(QStringLiteral("Session\nends with nowhere to go"));
+        const QString name = typed.filename();
+        FolderFault broken(notesFolder(), FolderFault::Kind::Removed);
+        QVERIFY(QDir().mkpath(Paths::applicationFolder()));
+        QFile blocker(recoveredFolder()); // a file where the folder would go
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("its text is in .*/Recovered/")));
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(42); });
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(readAll(Paths::stateHome() + QStringLiteral("/Vellomar/Recovered/") + name),
+                 QByteArray("Session\nends with nowhere to go"));
+        QVERIFY(blocker.remove());
+    }
 };
 
 QTEST_MAIN(TestQuitRecovery)
