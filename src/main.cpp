@@ -2,6 +2,7 @@
 #include "platform/widgets/DesktopDialogs.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
+#include "platform/SingleInstance.h"
 #include "platform/widgets/SystemDesktop.h"
 #include "platform/TerminationSignals.h"
 
@@ -15,6 +16,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(VELLOMAR_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("com.vellomar.app"));
 
+    // One instance per user: a second launch brings the first forward and
+    // ends before it looks at the notes folder.
+    SingleInstance instance;
+    if (!instance.isPrimary())
+        return instance.activatePrimary() ? 0 : 1;
+
     DesktopDialogs dialogs;
     Dialogs::setCurrent(&dialogs);
     SystemDesktop desktop;
@@ -25,6 +32,7 @@ int main(int argc, char *argv[])
     TerminationSignals termination;
 
     VellomarApp app;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, &VellomarApp::bringMainWindowForward);
     const int code = app.run();
     // Settings written on the way out (the window's frame) reach the disk.
     Settings::shared().sync();

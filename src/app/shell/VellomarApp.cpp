@@ -228,6 +228,15 @@ int VellomarApp::run()
     return QApplication::exec();
 }
 
+void VellomarApp::bringMainWindowForward()
+{
+    QMainWindow *window = mainWindow();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void VellomarApp::openWindow(const QString &identifier)
 {
     QWidget *window = nullptr;

@@ -35,6 +35,9 @@ public:
     int run();
     // Builds the main window (once) without showing it.
     QMainWindow *mainWindow();
+    // Shows the main window, no longer minimized, in front and active (a
+    // later launch of the application asked for it).
+    void bringMainWindowForward();
 
     static void migrateContainerIfNeeded();
     // The one way menu commands reach the windows: a notification with no

@@ -479,6 +479,19 @@ private slots:
         QTest::qWait(1);
     }
 
+    // A later launch of the application asks for the running one.
+    void theMainWindowComesForward()
+    {
+        VellomarApp app;
+        QMainWindow *window = app.mainWindow();
+        window->showMinimized();
+        QTRY_VERIFY(window->isMinimized());
+        app.bringMainWindowForward();
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isMinimized());
+        QTRY_VERIFY(window->isActiveWindow());
+    }
+
     void menusHaveTheirPlacesTitlesAndKeys()
     {
         VellomarApp app;
