@@ -1,5 +1,7 @@
 #include "markdown/PatternScan.h"
 
+#include "text/IcuText.h"
+
 #include <unicode/uregex.h>
 
 #include <array>
@@ -10,11 +12,6 @@ using MarkdownRenderer::Range;
 namespace {
 
 constexpr int patternCount = int(Pattern::Italic) + 1;
-
-const UChar *uchars(const QString &text)
-{
-    return reinterpret_cast<const UChar *>(text.constData());
-}
 
 // Compiled once for the process (a function-local static is initialised
 // exactly once even when threads race to it) and kept for its life: the
@@ -28,7 +25,7 @@ const std::array<URegularExpression *, patternCount> &compiledPatterns()
             const QString text = MarkdownRenderer::patternText(Pattern(i));
             UErrorCode status = U_ZERO_ERROR;
             UParseError parseError;
-            regex[i] = uregex_open(uchars(text), int(text.size()), 0, &parseError, &status);
+            regex[i] = uregex_open(IcuText::uchars(text), int(text.size()), 0, &parseError, &status);
             if (U_FAILURE(status) || !regex[i])
                 qFatal("Markdown pattern %d does not compile: %s", i, u_errorName(status));
         }
@@ -69,7 +66,7 @@ thread_local Matchers matchers;
 PatternScan::PatternScan(Pattern pattern, const QString &text) : m_re(matchers.get(pattern))
 {
     UErrorCode status = U_ZERO_ERROR;
-    uregex_setText(m_re, uchars(text), int(text.size()), &status);
+    uregex_setText(m_re, IcuText::uchars(text), int(text.size()), &status);
     m_ok = U_SUCCESS(status);
 }
 

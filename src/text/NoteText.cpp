@@ -1,5 +1,7 @@
 #include "text/NoteText.h"
 
+#include "text/IcuText.h"
+
 #include <QList>
 
 #include <unicode/ubrk.h>
@@ -27,7 +29,7 @@ UBreakIterator *graphemeIterator(QStringView text)
             return nullptr;
     }
     status = U_ZERO_ERROR;
-    ubrk_setText(iterator.get(), reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    ubrk_setText(iterator.get(), IcuText::uchars(text), int32_t(text.size()), &status);
     return U_SUCCESS(status) ? iterator.get() : nullptr;
 }
 
@@ -241,12 +243,12 @@ QString NoteText::lowercased(QStringView text)
     QString result(text.size(), Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = u_strToLower(reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
-                                  reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), "", &status);
+                                  IcuText::uchars(text), int32_t(text.size()), "", &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         result.resize(length);
         status = U_ZERO_ERROR;
         length = u_strToLower(reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
-                              reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), "", &status);
+                              IcuText::uchars(text), int32_t(text.size()), "", &status);
     }
     if (U_FAILURE(status))
         return text.toString().toLower();
