@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QKeyEvent>
@@ -66,7 +67,7 @@ VELLOMAR_BENCH(sidebar_search, "search keystroke over 10,000 notes vs a plain ca
     SidebarFilter filter;
     QElapsedTimer cold;
     cold.start();
-    filter.visibleNotes(notes, typed.first(), QStringLiteral("manual"));
+    filter.visiblePositions(notes, typed.first(), QStringLiteral("manual"));
     const double firstMs = cold.nsecsElapsed() / 1e6;
 
     QVector<double> ours, plain;
@@ -75,7 +76,7 @@ VELLOMAR_BENCH(sidebar_search, "search keystroke over 10,000 notes vs a plain ca
         for (const QString &q : typed) {
             QElapsedTimer t;
             t.start();
-            oursFound += filter.visibleNotes(notes, q, QStringLiteral("manual")).size();
+            oursFound += qsizetype(filter.visiblePositions(notes, q, QStringLiteral("manual")).size());
             ours << t.nsecsElapsed() / 1e6;
             t.restart();
             QList<Note> found;
@@ -258,7 +259,7 @@ VELLOMAR_BENCH(views_editor_keystroke,
         pacedSearch << shown.pacedKeystrokeCpu(40, 40);
         pacedBare << bare.pacedKeystrokeCpu(40, 40);
     }
-    out() << "  the same with a search shown (" << shown.sidebar->visibleNotes().size() << " notes match): "
+    out() << "  the same with a search shown (" << shown.sidebar->list()->model()->rowCount() << " notes match): "
           << BenchTools::median(pacedSearch) << " ms, ratio to without "
           << BenchTools::median(pacedSearch) / BenchTools::median(pacedBare) << "\n";
     out().flush();

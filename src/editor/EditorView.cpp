@@ -48,6 +48,7 @@ EditorView::EditorView(NotesManager &notes, const Options &options, QWidget *par
 
     connect(&m_notes, &NotesManager::currentNoteChanged, this, &EditorView::currentNoteChanged);
     connect(&m_notes, &NotesManager::notesChanged, this, &EditorView::refresh);
+    connect(&m_notes, &NotesManager::noteChanged, this, &EditorView::refresh);
     auto &settings = Settings::shared();
     for (const QString &key : {SettingsKeys::fontName, SettingsKeys::fontSize, SettingsKeys::markdownRendering,
                                SettingsKeys::suggestionMode}) {

@@ -1,78 +1,91 @@
 #pragma once
 
+#include "app/sidebar/SidebarFilter.h"
 #include "notes/model/Note.h"
 
 #include <QAbstractListModel>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
-#include <QVector>
 
-#include <functional>
 #include <vector>
 
 class NotesManager;
 
-// The rows: the visible notes, then the end zone while reordering is allowed.
+// The sidebar's rows: the notes that the search finds, in the stored sort
+// order, then the end zone while reordering is allowed.
 //
-// In manual order with an empty search the rows are the model's own list,
-// read in place: holding a copy would share the list's buffer, and the
-// model's next edit would then copy all of its notes (a keystroke in a
-// window with 10,000 notes paid ~20 ms for that). Otherwise the rows are the
-// filtered or sorted copy. Only rows whose note changed are repainted.
+// The rows follow the notes model through the changes Qt's views know: a
+// note changed in place gives dataChanged() for its row, or a single row
+// moved, inserted or removed when the change moves it in the order or
+// brings it into or out of the search; a change of the list itself gives
+// the rows inserted, removed or moved when that is all it did, else a reset.
+// An edit is placed among the rows by a binary search, never by filtering or
+// sorting every note again.
 class SidebarListModel : public QAbstractListModel
 {
 public:
     enum Role { IsEndZoneRole = Qt::UserRole + 1 };
 
-    // Rows whose note changed in place are repainted at most this often:
-    // while the user types, the edited note's row (title, time) follows a
-    // few times a second instead of costing a repaint per keystroke.
-    static constexpr int repaintIntervalMs = 150;
+    // A note edited in place is told to the view at most this often: while
+    // the user types, its row (title, time) follows a few times a second
+    // instead of being repainted on every keystroke.
+    static constexpr int editIntervalMs = 150;
+    // While a search or a sort is shown, changes of the list itself are
+    // taken in at most this often: each one searches or sorts every note.
+    static constexpr int refreshIntervalMs = 120;
 
-    explicit SidebarListModel(QObject *parent);
+    SidebarListModel(NotesManager *notes, QObject *parent);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // The note of a row; none for the end zone, or for a row whose note left
+    // the list since the rows were last worked out.
     const Note *noteAt(int row) const;
-    bool endZone() const { return m_endZone; }
+    // The number of rows that are notes (the end zone is not one).
+    int noteRows() const { return int(m_ids.size()); }
+    bool hasEndZone() const { return m_endZone; }
 
-    // live: the rows are source's own list (positions is then ignored);
-    // otherwise they are the notes at `positions` in source's list.
-    void set(const NotesManager *source, bool live, std::vector<qsizetype> positions, bool endZone);
-
-    // The note `id` of a list that is the model's own got new text at its
-    // place: its row follows shortly, without comparing every row. False
-    // when the rows are not the model's list as it is.
-    bool noteEdited(const QUuid &id);
-
-    // Repaints the rows that changed in place now (also run by the timer).
-    void repaintPending();
-    // What repaints a row whose note changed in place. A row keeps its size,
-    // so the list is not told through dataChanged(): a list view lays out
-    // every row again on any dataChanged(), whatever the roles named
-    // (~18 ms for 10,000 rows, ~200 ms for 100,000).
-    void setRowRepaint(std::function<void(const QModelIndex &)> repaint) { m_repaintRow = std::move(repaint); }
+    // Shows the notes that `search` finds, ordered by `sortRaw`, with the end
+    // zone below them when `endZone`.
+    void show(const QString &search, const QString &sortRaw, bool endZone);
 
 private:
-    // What a row shows changes with its note's text, which every edit gives a
-    // new buffer. (Modification times are not compared: converting 10,000
-    // local times costs ~20 ms a keystroke; a changed time alone shows within
-    // the second, when the relative times are drawn again.)
-    static qint64 stampOf(const Note &note);
+    // Works every row out again; `notesChanged`: the notes' own data may
+    // have changed too.
+    void refresh(bool notesChanged);
+    // Takes in new rows with the fewest signals that tell the change.
+    void setRows(QList<QUuid> ids, std::vector<qsizetype> positions, bool notesChanged);
+    void setEndZone(bool endZone);
+    void noteChanged(const QUuid &id);
+    // Where note `id` stands in the rows and in the notes model's list.
+    qsizetype rowOf(const QUuid &id) const;
+    qsizetype positionOf(const QUuid &id, qsizetype row) const;
+    // The row at which the note at `position` belongs, among the rows other
+    // than `ownRow` (-1: it has none).
+    qsizetype placeOf(const Note &note, qsizetype position, qsizetype ownRow);
+    void tellEdited();
 
-    QPointer<const NotesManager> m_source;
-    bool m_live = false;
-    // The rows of a filtered list: positions in the model's list, which the
-    // rows share rather than copy (a list of 100,000 notes is ~9.6 MB).
+    QPointer<NotesManager> m_notes;
+    SidebarFilter m_filter;
+    QString m_query;
+    QString m_sort;
+    // One per row: the note's identifier and its place in the notes model's
+    // list (which a change of the list makes stale until the next refresh).
+    QList<QUuid> m_ids;
     std::vector<qsizetype> m_positions;
-    QVector<QUuid> m_ids;
-    QVector<qint64> m_stamps;
     bool m_endZone = false;
-    QSet<int> m_pending;
-    QTimer m_repaint;
-    std::function<void(const QModelIndex &)> m_repaintRow;
+    // The last note looked up, with its place in the list and its row (-1:
+    // none), kept while the list and the rows stay as they are.
+    mutable QUuid m_lastID;
+    mutable qsizetype m_lastPosition = -1;
+    mutable QUuid m_lastRowID;
+    mutable qsizetype m_lastRow = -1;
+    QSet<QUuid> m_edited;
+    QTimer m_editTimer;
+    QTimer m_refreshTimer;
 };

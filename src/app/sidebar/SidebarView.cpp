@@ -141,24 +141,19 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     noMatchLayout->addWidget(m_noMatch);
     m_noMatchHolder->setVisible(false);
     column->addWidget(m_noMatchHolder);
-    m_model = new SidebarListModel(this);
+    m_model = new SidebarListModel(m_notesManager, this);
     m_list = new SidebarListView(this, m_model);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new NoteRowDelegate(this, m_model));
-    m_model->setRowRepaint([list = m_list](const QModelIndex &index) {
-        list->update(index);
-#if QT_CONFIG(accessibility)
-        // What a dataChanged() would have told assistive technology.
-        if (QAccessible::isActive()) {
-            QAccessibleTableModelChangeEvent event(list, QAccessibleTableModelChangeEvent::DataChanged);
-            event.setFirstRow(index.row());
-            event.setLastRow(index.row());
-            event.setFirstColumn(0);
-            event.setLastColumn(0);
-            QAccessible::updateAccessibility(&event);
-        }
-#endif
-    });
+    // A new order keeps the list where it was scrolled to; "No notes match"
+    // follows the rows.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_scrollBeforeReset = m_list->verticalScrollBar()->value(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { m_list->verticalScrollBar()->setValue(m_scrollBeforeReset); });
+    for (auto rowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, rowsChanged, this, &SidebarView::updateNoMatch);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarView::updateNoMatch);
     auto *listHolder = new QWidget(this);
     auto *listLayout = new QVBoxLayout(listHolder);
     listLayout->setContentsMargins(12, 0, 12, 0); // the top padding is the first row's
@@ -170,32 +165,6 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
         refresh();
     });
     if (m_notesManager) {
-        // In manual order with no search the rows are the model's list and
-        // following it costs next to nothing. A search or a sort works over
-        // every note (and analyses an edited note again), so while the notes
-        // change on every keystroke it runs at most every refreshIntervalMs.
-        m_refreshTimer = new QTimer(this);
-        m_refreshTimer->setSingleShot(true);
-        m_refreshTimer->setInterval(refreshIntervalMs);
-        connect(m_refreshTimer, &QTimer::timeout, this, [this] { refreshAfterChanges(); });
-        connect(m_notesManager, &NotesManager::notesChanged, this, [this] {
-            // Typing changes one note's text and nothing else: a search then
-            // looks at that note again, not at every note.
-            const std::optional<QUuid> &edited = m_notesManager->noteEditedInPlace();
-            if (edited)
-                m_editedSinceRefresh.insert(*edited);
-            else
-                m_changedSinceRefresh = true;
-            if (showsModelListAsIs()) {
-                // The rows are the model's list: an edit repaints its row.
-                if (edited && !m_changedSinceRefresh && m_model->noteEdited(*edited))
-                    m_editedSinceRefresh.clear();
-                else
-                    refresh();
-            } else if (!m_refreshTimer->isActive()) {
-                m_refreshTimer->start();
-            }
-        });
         // Every edit of the current note is announced as a change of it;
         // only a change of which note is current moves the highlight.
         connect(m_notesManager, &NotesManager::currentNoteChanged, this, [this] {
@@ -256,13 +225,6 @@ void SidebarView::setSortRaw(const QString &raw)
     Settings::shared().setString(SettingsKeys::sidebarSort, raw);
 }
 
-QList<Note> SidebarView::visibleNotes()
-{
-    if (!m_notesManager)
-        return {};
-    return m_filter.visibleNotes(m_notesManager->notes(), search(), sortRaw());
-}
-
 bool SidebarView::canReorder() const
 {
     return SidebarFilter::canReorder(search(), sortRaw());
@@ -270,49 +232,21 @@ bool SidebarView::canReorder() const
 
 bool SidebarView::hasEndZone() const
 {
-    return m_model->endZone();
-}
-
-bool SidebarView::showsModelListAsIs() const
-{
-    const QString sort = sortRaw();
-    return SidebarFilter::query(search()).isEmpty() && sort != QLatin1String("title")
-        && sort != QLatin1String("lastEdited");
+    return m_model->hasEndZone();
 }
 
 void SidebarView::refresh()
 {
-    refreshAfterChanges(false);
+    const bool reorder = canReorder();
+    m_model->show(search(), sortRaw(), reorder);
+    updateNoMatch();
+    if (!reorder)
+        m_dropAtEnd = false;
 }
 
-void SidebarView::refreshAfterChanges(bool onlyNotesMayHaveChanged)
+void SidebarView::updateNoMatch()
 {
-    if (m_refreshTimer)
-        m_refreshTimer->stop();
-    const QSet<QUuid> edited = std::exchange(m_editedSinceRefresh, {});
-    const bool changed = std::exchange(m_changedSinceRefresh, false);
-    const bool onlyEdits = onlyNotesMayHaveChanged && !changed;
-    const bool reorder = canReorder();
-    const int scroll = m_list->verticalScrollBar()->value();
-    const bool live = m_notesManager && showsModelListAsIs();
-    bool empty = true;
-    if (live) {
-        empty = m_notesManager->notes().isEmpty();
-        m_model->set(m_notesManager, true, {}, reorder);
-    } else {
-        std::vector<qsizetype> positions;
-        if (m_notesManager && onlyEdits)
-            positions = m_filter.visiblePositionsAfterEdits(m_notesManager->notes(), search(), sortRaw(), edited);
-        else if (m_notesManager)
-            positions = m_filter.visiblePositions(m_notesManager->notes(), search(), sortRaw());
-        empty = positions.empty();
-        m_model->set(m_notesManager, false, std::move(positions), reorder);
-    }
-    m_list->verticalScrollBar()->setValue(scroll);
-    m_noMatchHolder->setVisible(empty && !search().isEmpty());
-    if (!reorder) {
-        m_dropAtEnd = false;
-    }
+    m_noMatchHolder->setVisible(m_model->noteRows() == 0 && !search().isEmpty());
 }
 
 void SidebarView::repaintRows()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sidebar/SidebarFilter.h"
+#include "app/sidebar/SidebarListModel.h"
 #include "notes/model/Note.h"
 #include "platform/NotificationCenter.h"
 
@@ -40,7 +41,7 @@ public:
     static constexpr int endZoneHeight = 36;
     static constexpr int rowSpacing = 8;
     static constexpr int listTopPadding = 10;
-    static constexpr int refreshIntervalMs = 120;
+    static constexpr int refreshIntervalMs = SidebarListModel::refreshIntervalMs;
     static constexpr int reorderTransitionMs = 180;
 
     explicit SidebarView(NotesManager *notesManager, QWidget *parent = nullptr);
@@ -48,8 +49,6 @@ public:
 
     NotesManager *notesManager() const { return m_notesManager; }
 
-    // The notes shown, filtered by the search and ordered by the sort.
-    QList<Note> visibleNotes();
     bool canReorder() const;
     QString search() const;
     void setSearch(const QString &text);
@@ -108,18 +107,15 @@ protected:
 
 private:
     friend class SidebarListView;
+    // The rows for the search and the sort as they are now.
     void refresh();
-    // refresh(); with `onlyNotesMayHaveChanged`, from the notes model's
-    // changes alone (the search, the sort and the locale are as they were).
-    void refreshAfterChanges(bool onlyNotesMayHaveChanged = true);
-    bool showsModelListAsIs() const;
+    void updateNoMatch();
     void updateSortMenu();
     void applyColours();
     void repaintRows();
     void beginReorderTransition();
 
     QPointer<NotesManager> m_notesManager;
-    SidebarFilter m_filter;
     QLineEdit *m_search = nullptr;
     QToolButton *m_clear = nullptr;
     QLabel *m_searchIcon = nullptr;
@@ -130,11 +126,7 @@ private:
     SidebarListView *m_list = nullptr;
     SidebarListModel *m_model = nullptr;
     QTimer *m_clock = nullptr;
-    QTimer *m_refreshTimer = nullptr;
-    // What the notes model announced since the rows were last worked out:
-    // notes whose text alone changed, and whether anything else changed.
-    QSet<QUuid> m_editedSinceRefresh;
-    bool m_changedSinceRefresh = true;
+    int m_scrollBeforeReset = 0;
     std::optional<QUuid> m_dropTargetID;
     bool m_dropAtEnd = false;
     std::optional<QUuid> m_currentID;

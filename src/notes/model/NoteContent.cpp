@@ -208,12 +208,6 @@ QString NoteContent::title() const
     return NoteText::title(decode(line), true).value_or(QString());
 }
 
-quint64 NoteContent::identity() const
-{
-    return std::visit(
-        [](const auto &data) { return quint64(quintptr(data.constData())) ^ (quint64(data.size()) << 48); }, m_data);
-}
-
 bool NoteContent::sharesBufferWith(const NoteContent &other) const
 {
     if (m_data.index() != other.m_data.index())

@@ -53,9 +53,6 @@ public:
     // only a bounded prefix is decoded.
     QString title() const;
 
-    // Identifies the text buffer: equal for copies of one content, and
-    // (almost always) different once the text is replaced.
-    quint64 identity() const;
     // Whether both are copies of the same buffer (then they are identical).
     bool sharesBufferWith(const NoteContent &other) const;
 

@@ -157,14 +157,14 @@ bool NotesManager::isWatchingFolder() const
     return m_folderWatcher && m_folderWatcher->isWatching();
 }
 
-void NotesManager::announceChange(std::optional<QUuid> editedInPlace)
+void NotesManager::announceChange(std::optional<QUuid> changedInPlace)
 {
-    // Restored afterwards: a change announced from inside a listener is a
-    // change of its own, told apart from the one around it.
-    const std::optional<QUuid> outer = std::exchange(m_editedInPlace, editedInPlace);
+    if (changedInPlace) {
+        emit noteChanged(*changedInPlace);
+        return;
+    }
     emit notesChanged();
-    m_editedInPlace = outer;
-    if (!editedInPlace && !m_saveFailures.isEmpty()) {
+    if (!m_saveFailures.isEmpty()) {
         // A note that left the list is never saved again: its report goes.
         const qsizetype before = m_saveFailures.size();
         m_saveFailures.removeIf([this](const SaveFailure &f) { return indexOf(f.noteID) < 0; });
@@ -863,7 +863,7 @@ void NotesManager::renameIfNeeded(const QUuid &id)
     touchedFile(oldName);
     touchedFile(*name);
     m_notes[i].filename = *name;
-    announceChange();
+    announceChange(id);
     if (m_currentNote && m_currentNote->id == id) {
         Note current = *m_currentNote;
         current.filename = *name;

@@ -49,10 +49,6 @@ public:
 
     // All notes in display order; index 0 is the top of the list.
     const QList<Note> &notes() const { return m_notes; }
-    // While notesChanged() is announced for new text in one note and nothing
-    // else (the note stays at its place), that note's identifier; none while
-    // any other change is announced.
-    const std::optional<QUuid> &noteEditedInPlace() const { return m_editedInPlace; }
     // The note open in the editor (a copy of the note with its id in notes()).
     const std::optional<Note> &currentNote() const { return m_currentNote; }
     // While currentNoteChanged() is announced because the current note
@@ -160,7 +156,11 @@ public:
     static constexpr int reconcileDelayMs = 400;
 
 signals:
+    // The list changed: notes came, went or moved, or more than one changed.
     void notesChanged();
+    // Note `id` changed where it stands (its text, time or file name), and
+    // nothing else in the list did.
+    void noteChanged(const QUuid &id);
     void currentNoteChanged();
     void openNoteIDsChanged();
     void saveFailuresChanged();
@@ -231,9 +231,10 @@ private:
     bool folderCanBeListed() const;
 
     int indexOf(const QUuid &id) const;
-    // Emits notesChanged(), telling listeners through noteEditedInPlace()
+    // Emits noteChanged() for a change of that one note in place, else
+    // notesChanged().
     // when the change is new text in that one note alone.
-    void announceChange(std::optional<QUuid> editedInPlace = std::nullopt);
+    void announceChange(std::optional<QUuid> changedInPlace = std::nullopt);
     void setNotes(QList<Note> notes);
     void setCurrentNote(std::optional<Note> note);
     void setOpenNoteIDs(QList<QUuid> ids);
@@ -257,7 +258,6 @@ private:
 
     QSet<QUuid> m_dirtyIDs;
     QHash<QUuid, NoteContent> m_lastKnownOnDisk;
-    std::optional<QUuid> m_editedInPlace;
     bool m_tookOutsideText = false;
     FolderWatcher *m_folderWatcher = nullptr;
     QList<SaveFailure> m_saveFailures;

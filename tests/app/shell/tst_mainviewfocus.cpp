@@ -115,7 +115,9 @@ void TestMainViewFocus::openingOrMakingANoteFocusesTheEditor()
     const qsizetype notes = w.model->notes().size();
     QString expected;
     if (action == u"click"_qs) {
-        const Note second = w.sidebar->visibleNotes().at(1);
+        const QString secondTitle = w.list()->model()->index(1, 0).data().toString();
+        const Note second = *std::find_if(w.model->notes().cbegin(), w.model->notes().cend(),
+                                          [&](const Note &n) { return n.title() == secondTitle; });
         w.clickRow(1);
         QCOMPARE(w.model->currentNote()->id, second.id);
         expected = second.content.toString();

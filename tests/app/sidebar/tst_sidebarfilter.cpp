@@ -1,5 +1,6 @@
 #include "app/sidebar/SidebarFilter.h"
 #include "support/CollationSamples.h"
+#include "text/LocalizedText.h"
 
 #include <QLocale>
 #include <QRandomGenerator>
@@ -21,6 +22,15 @@ QStringList titles(const QList<Note> &notes)
     for (const Note &n : notes)
         list << n.title();
     return list;
+}
+
+// The notes that the filter shows, in their order.
+QList<Note> visibleNotes(SidebarFilter &filter, const QList<Note> &notes, const QString &search, const QString &sort)
+{
+    QList<Note> shown;
+    for (qsizetype at : filter.visiblePositions(notes, search, sort))
+        shown << notes.at(at);
+    return shown;
 }
 
 QList<QUuid> ids(const QList<Note> &notes)
@@ -68,9 +78,9 @@ private slots:
                                    note("Groceries\nmilk", 9),   note("Straße\n", 1),
                                    note("", 1),                  note("Plans\nmeet at the cafe\nbring bread", 5)};
         SidebarFilter filter;
-        QCOMPARE(titles(filter.visibleNotes(notes, search, sort)), expected);
+        QCOMPARE(titles(visibleNotes(filter, notes, search, sort)), expected);
         // The same answer again, now from the kept analysis.
-        QCOMPARE(titles(filter.visibleNotes(notes, search, sort)), expected);
+        QCOMPARE(titles(visibleNotes(filter, notes, search, sort)), expected);
     }
 
     void editedNoteIsSearchedAgain()
@@ -78,57 +88,14 @@ private slots:
         SidebarFilter filter;
         QList<Note> notes = {note("alpha\nnothing here"), note("beta\nriver")};
         // Sorting by title first analyses titles only; the search then needs the texts too.
-        QCOMPARE(titles(filter.visibleNotes(notes, "", "title")), QStringList({"alpha", "beta"}));
-        QCOMPARE(titles(filter.visibleNotes(notes, "river", "manual")), QStringList{"beta"});
+        QCOMPARE(titles(visibleNotes(filter, notes, "", "title")), QStringList({"alpha", "beta"}));
+        QCOMPARE(titles(visibleNotes(filter, notes, "river", "manual")), QStringList{"beta"});
         notes[0].content = notes[0].content.toString() + QStringLiteral(" by the river");
         notes[1].content = QStringLiteral("beta\n");
-        QCOMPARE(titles(filter.visibleNotes(notes, "river", "manual")), QStringList{"alpha"});
+        QCOMPARE(titles(visibleNotes(filter, notes, "river", "manual")), QStringList{"alpha"});
         // A new note with a reused identifier but other text.
         notes[1] = Note{notes[1].id, QStringLiteral("gamma river"), base, base, QString()};
-        QCOMPARE(titles(filter.visibleNotes(notes, "RIVER", "manual")), QStringList({"alpha", "gamma river"}));
-    }
-
-    // Edits searched again one by one give what a search of every note
-    // gives, in every order, over a list large enough to be searched on
-    // several threads.
-    void editsSearchedAloneGiveTheFullAnswer_data()
-    {
-        QTest::addColumn<QString>("sort");
-        QTest::newRow("manual") << "manual";
-        QTest::newRow("title") << "title";
-        QTest::newRow("last edited") << "lastEdited";
-    }
-
-    void editsSearchedAloneGiveTheFullAnswer()
-    {
-        QFETCH(QString, sort);
-        const QStringList words = {"river", "stone", "Rivière", "garden", "RIVER bank", "paper"};
-        QRandomGenerator rng(7);
-        QList<Note> notes;
-        for (int i = 0; i < 1500; ++i)
-            notes << note(words.at(rng.bounded(words.size())) + u' ' + QString::number(i) + u'\n'
-                              + words.at(rng.bounded(words.size())),
-                          rng.bounded(100));
-        SidebarFilter filter;
-        auto full = [&](const QList<Note> &list) { return SidebarFilter().visiblePositions(list, "riviere", sort); };
-        QCOMPARE(filter.visiblePositions(notes, "riviere", sort), full(notes));
-        for (int round = 0; round < 40; ++round) {
-            QSet<QUuid> edited;
-            for (int k = 0; k < 1 + round % 3; ++k) {
-                const qsizetype at = rng.bounded(notes.size());
-                notes[at].content = words.at(rng.bounded(words.size())) + QStringLiteral(" edited ")
-                    + QString::number(round) + u'\n' + words.at(rng.bounded(words.size()));
-                notes[at].modifiedAt = base.addSecs(6000 + round * 60);
-                edited.insert(notes.at(at).id);
-            }
-            QCOMPARE(filter.visiblePositionsAfterEdits(notes, "riviere", sort, edited), full(notes));
-        }
-        // Another search, or a list of another length, is searched whole.
-        QCOMPARE(filter.visiblePositionsAfterEdits(notes, "garden", sort, {}),
-                 SidebarFilter().visiblePositions(notes, "garden", sort));
-        notes.removeLast();
-        QCOMPARE(filter.visiblePositionsAfterEdits(notes, "garden", sort, {}),
-                 SidebarFilter().visiblePositions(notes, "garden", sort));
+        QCOMPARE(titles(visibleNotes(filter, notes, "RIVER", "manual")), QStringList({"alpha", "gamma river"}));
     }
 
     void manyNotesAnalysedInParallelGiveTheSameAnswer()
@@ -137,7 +104,7 @@ private slots:
         for (int i = 0; i < 600; ++i)
             notes << note(QStringLiteral("Note %1\n%2").arg(i).arg(i % 7 == 0 ? "naïve idea" : "plain text"));
         SidebarFilter filter;
-        const QList<Note> found = filter.visibleNotes(notes, "NAIVE", "title");
+        const QList<Note> found = visibleNotes(filter, notes, "NAIVE", "title");
         QCOMPARE(found.size(), 86);
         QCOMPARE(found.first().title(), QStringLiteral("Note 0"));
         QCOMPARE(found.at(1).title(), QStringLiteral("Note 7"));
@@ -198,7 +165,7 @@ private slots:
                         || LocalizedText::standardContains(n.content.toString(), q))
                         expected << n;
             }
-            const QList<Note> found = filter.visibleNotes(notes, search, u"manual"_qs);
+            const QList<Note> found = visibleNotes(filter, notes, search, u"manual"_qs);
             if (ids(found) != ids(expected)) {
                 QStringList missing, extra;
                 for (const Note &n : expected)

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QStyleOptionSlider>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -271,13 +272,13 @@ private slots:
     void searchShowsMatchesMessageAndEndZone()
     {
         Fixture f;
-        QCOMPARE(titles(f.sidebar->visibleNotes()), QStringList({"Alpha", "Beta", "Gamma"}));
+        QCOMPARE(f.shown(), QStringList({"Alpha", "Beta", "Gamma", ""})); // and the end zone
         QCOMPARE(f.rows(), 4); // three rows and the end zone
         QVERIFY(f.sidebar->hasEndZone());
         QVERIFY(!f.sidebar->clearButton()->isVisibleTo(f.sidebar.get()));
 
         f.sidebar->setSearch("BODY OF BÉTA");
-        QCOMPARE(titles(f.sidebar->visibleNotes()), QStringList({"Beta"}));
+        QCOMPARE(f.shown(), QStringList({"Beta"}));
         QCOMPARE(f.rows(), 1);
         QVERIFY(!f.sidebar->hasEndZone());
         QVERIFY(f.sidebar->clearButton()->isVisibleTo(f.sidebar.get()));
@@ -353,7 +354,10 @@ private slots:
         QCOMPARE(Settings::shared().string(SettingsKeys::sidebarSort), QStringLiteral("byColour"));
         QVERIFY(f.sidebar->canReorder());
         QVERIFY(other.hasEndZone());
-        QCOMPARE(titles(other.visibleNotes()), QStringList({"Alpha", "Beta", "Gamma"}));
+        QStringList otherRows;
+        for (int row = 0; row < other.list()->model()->rowCount(); ++row)
+            otherRows << other.list()->model()->index(row, 0).data().toString();
+        QCOMPARE(otherRows, QStringList({"Alpha", "Beta", "Gamma", ""})); // and the end zone
     }
 
     void dropsOnRowsAndEndZone()
@@ -819,6 +823,41 @@ private slots:
         QVERIFY2(std::abs(Pixels::luma(expected.thumb) - Pixels::luma(expected.thumbGround)) >= 40, "thumb shows");
     }
 
+    // Edits placed one by one among the rows give the rows that working out
+    // every row afresh gives, in every order: rows come, go and move.
+    void editsPlacedOneByOneGiveTheFullAnswer_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::newRow("manual") << "manual";
+        QTest::newRow("title") << "title";
+        QTest::newRow("last edited") << "lastEdited";
+    }
+
+    void editsPlacedOneByOneGiveTheFullAnswer()
+    {
+        QFETCH(QString, sort);
+        const QStringList words = {"river", "stone", "Rivière", "garden", "RIVER bank", "paper"};
+        QRandomGenerator rng(7);
+        QStringList names;
+        for (int i = 0; i < 60; ++i)
+            names << words.at(rng.bounded(words.size())) + u' ' + QString::number(i);
+        Fixture f(names);
+        Settings::shared().setString(SettingsKeys::sidebarSort, sort);
+        f.sidebar->setSearch("riviere");
+        for (int round = 0; round < 40; ++round) {
+            f.manager->select(f.manager->notes().at(rng.bounded(f.manager->notes().size())));
+            f.manager->updateContent(words.at(rng.bounded(words.size())) + QStringLiteral(" edited ")
+                                     + QString::number(round) + u'\n' + words.at(rng.bounded(words.size())));
+            SidebarView fresh(f.manager.get());
+            fresh.setSearch("riviere");
+            QStringList expected;
+            for (int row = 0; row < fresh.list()->model()->rowCount(); ++row)
+                expected << fresh.list()->model()->index(row, 0).data().toString();
+            QCOMPARE(f.shown(), expected);
+        }
+        Settings::shared().remove(SettingsKeys::sidebarSort);
+    }
+
     void editsRepaintWithoutRebuildingTheList()
     {
         QStringList names = {"Alpha", "Beta", "Gamma"};
@@ -837,27 +876,35 @@ private slots:
         counting->sizeHints = 0;
         QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
         QSignalSpy changes(list->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy moves(list->model(), &QAbstractItemModel::rowsMoved);
         f.manager->updateContent("Beta\nmore words");
         QCOMPARE(resets.count(), 0);
-        // The edited row alone is repainted, shortly after, and the rows are
-        // not laid out again (a list view lays out every row on any
+        // The edited row alone is told and repainted, shortly after, and the
+        // rows are not laid out again (a list view lays out every row on any
         // dataChanged(), which costs ~18 ms a repaint at 10,000 notes).
         QTRY_VERIFY(counting->painted.contains(1));
         QTest::qWait(50);
         QCOMPARE(counting->painted.count(0) + counting->painted.count(2), 0);
         QVERIFY2(counting->sizeHints < 5, qPrintable(QString::number(counting->sizeHints)));
-        QCOMPARE(changes.count(), 0);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(changes.first().at(1).value<QModelIndex>().row(), 1);
         QCOMPARE(list->model()->index(1, 0).data().toString(), QStringLiteral("Beta"));
         f.manager->updateContent("Bravo\nrenamed");
         QCOMPARE(f.sidebar->list()->model()->index(1, 0).data().toString(), QStringLiteral("Bravo"));
         // In last-edited order the edited note moves to the top.
         Settings::shared().setString(SettingsKeys::sidebarSort, "lastEdited");
         QCOMPARE(f.sidebar->list()->model()->index(0, 0).data().toString(), QStringLiteral("Bravo"));
-        // While sorted, edits reach the list shortly after, not on every keystroke.
+        // While sorted, an edit moves its row alone to its new place.
         f.manager->select(f.find("Gamma"));
         QTest::qWait(5); // a later modification time than Bravo's
+        resets.clear();
+        moves.clear();
         f.manager->updateContent("Gamma\nedited later");
         QTRY_COMPARE(f.sidebar->list()->model()->index(0, 0).data().toString(), QStringLiteral("Gamma"));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(f.sidebar->list()->model()->index(1, 0).data().toString(), QStringLiteral("Bravo"));
         Settings::shared().remove(SettingsKeys::sidebarSort);
     }
 };

@@ -180,17 +180,15 @@ private slots:
         QVERIFY(!NoteContent::identical(lone, asUtf8(QStringLiteral("ab"))));
     }
 
-    void identityFollowsTheBuffer()
+    void copiesShareTheBuffer()
     {
         const NoteContent utf8 = asUtf8(QStringLiteral("text"));
         const NoteContent copy = utf8;
-        QCOMPARE(copy.identity(), utf8.identity());
         QVERIFY(copy.sharesBufferWith(utf8));
         const NoteContent decoded(utf8.toString());
         QVERIFY(!decoded.sharesBufferWith(utf8));
-        QVERIFY(decoded.identity() != utf8.identity());
         const NoteContent edited(QStringLiteral("texts"));
-        QVERIFY(edited.identity() != decoded.identity());
+        QVERIFY(!edited.sharesBufferWith(decoded));
     }
 
     void notesCompareAcrossForms()

@@ -133,41 +133,41 @@ void TestNotesManager::newNoteTakesFirstFreeUntitledName_data()
     QTest::newRow("other notes only") << QStringList{"Plans.md"} << "Untitled.md";
 }
 
-// Listeners learn when a change is new text in one note alone, and only
-// then: anything else, announced on its own or from inside a listener, is
-// not taken for an edit.
+// Listeners learn when a change is one note's alone, where it stands, and
+// only then: anything else, announced on its own or from inside a listener,
+// is a change of the list.
 void TestNotesManager::editsAreToldApartFromOtherChanges()
 {
     NotesFixture f;
     f.write("a.md", "Alpha");
     f.write("b.md", "Beta");
     NotesManager m(*f.storage);
-    QList<std::optional<QUuid>> told;
-    connect(&m, &NotesManager::notesChanged, this, [&] { told << m.noteEditedInPlace(); });
+    QStringList told; // "list", or the identifier of the note changed in place
+    connect(&m, &NotesManager::notesChanged, this, [&] { told << QStringLiteral("list"); });
+    connect(&m, &NotesManager::noteChanged, this, [&](const QUuid &id) { told << id.toString(); });
     m.select(m.notes().at(1));
     const QUuid edited = m.notes().at(1).id;
     told.clear();
     m.updateContent("Beta, edited");
-    QCOMPARE(told, QList<std::optional<QUuid>>{edited});
-    QVERIFY(!m.noteEditedInPlace());
+    QCOMPARE(told, QStringList{edited.toString()});
 
     told.clear();
     m.createNote();
     m.moveNoteToEnd(m.notes().at(0).id);
-    QCOMPARE(told, QList<std::optional<QUuid>>({std::nullopt, std::nullopt}));
+    QCOMPARE(told, QStringList({"list", "list"}));
 
     // A listener that changes the list while an edit is told.
     m.select(m.notes().at(0));
     const QUuid current = m.currentNote()->id;
     told.clear();
     bool once = true;
-    auto moving = connect(&m, &NotesManager::notesChanged, this, [&] {
+    auto moving = connect(&m, &NotesManager::noteChanged, this, [&] {
         if (std::exchange(once, false))
             m.moveNoteToEnd(current);
     });
     m.updateContent("edited while the list moves");
     disconnect(moving);
-    QCOMPARE(told, QList<std::optional<QUuid>>({std::optional<QUuid>(current), std::nullopt}));
+    QCOMPARE(told, QStringList({current.toString(), "list"}));
 }
 
 void TestNotesManager::newNoteTakesFirstFreeUntitledName()
