@@ -1,7 +1,7 @@
 // The notes library at 10,000 and at 100,000 small notes, each size in a
 // process of its own: creating the model (load), a reconciliation with
-// nothing changed, a search keystroke in the sidebar's filter and the peak
-// memory, with the growth from the small library to the large one (linear
+// nothing changed, a search keystroke in the sidebar's filter (on the pool
+// and on one thread), a first sort by title and the peak memory, with the growth from the small library to the large one (linear
 // growth is 10x). Memory is compared with the notes' bytes on disk.
 
 #include "BenchRegistry.h"
@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QThreadPool>
 
 namespace {
 
@@ -53,6 +54,9 @@ qint64 makeSmallNotes(const QString &folder, int count)
 
 struct Figures {
     double load = 0, reconcile = 0, search = 0, raw = 0;
+    // The search keystroke with the pool held to one thread, and the first
+    // sort by title (every note's sort key made).
+    double searchOneThread = 0, titleSort = 0;
     long memoryKiB = 0, fixedKiB = 0, modelKiB = 0;
     bool ok = false;
 };
@@ -65,7 +69,7 @@ Figures runChild(const QString &base)
     child.waitForFinished(-1);
     Figures f;
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 7)
+    if (fields.size() != 9)
         return f;
     f.load = fields[0].toDouble();
     f.reconcile = fields[1].toDouble();
@@ -74,6 +78,8 @@ Figures runChild(const QString &base)
     f.memoryKiB = fields[4].toLong();
     f.fixedKiB = fields[5].toLong();
     f.modelKiB = fields[6].toLong();
+    f.searchOneThread = fields[7].toDouble();
+    f.titleSort = fields[8].toDouble();
     f.ok = true;
     return f;
 }
@@ -111,13 +117,32 @@ VELLOMAR_BENCH(scale_child, "(internal) the figures of one library size on <base
         keys << t.nsecsElapsed() / 1e6;
     }
     const long peak = BenchTools::peakRssKiB();
+
+    SidebarFilter fresh;
+    t.start();
+    fresh.visiblePositions(model->notes(), QString(), QStringLiteral("title"));
+    const double titleSort = t.nsecsElapsed() / 1e6;
+
+    // The same keys with the pool held to one thread: what the split over
+    // threads buys.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QVector<double> keysOne;
+    for (const QString &q : typed) {
+        t.start();
+        filter.visiblePositions(model->notes(), q, QStringLiteral("manual"));
+        keysOne << t.nsecsElapsed() / 1e6;
+    }
+    pool->setMaxThreadCount(threads);
     model.reset();
 
     t.start();
     BenchTools::rawReadFolder(service.notesDirectory());
     const double raw = t.nsecsElapsed() / 1e6;
     QTextStream(stdout) << load << ' ' << BenchTools::median(passes) << ' ' << BenchTools::median(keys) << ' '
-                        << raw << ' ' << (peak - fixed) << ' ' << fixed << ' ' << (modelPeak - fixed) << '\n';
+                        << raw << ' ' << (peak - fixed) << ' ' << fixed << ' ' << (modelPeak - fixed) << ' '
+                        << BenchTools::median(keysOne) << ' ' << titleSort << '\n';
     return 0;
 }
 
@@ -152,6 +177,8 @@ VELLOMAR_BENCH(scale, "10,000 vs 100,000 small notes: load, unchanged reconcilia
     row("raw read of the files:   ", a.raw, b.raw, "ms");
     row("unchanged reconciliation:", a.reconcile, b.reconcile, "ms");
     row("search keystroke:        ", a.search, b.search, "ms");
+    row("  the same on one thread:", a.searchOneThread, b.searchOneThread, "ms");
+    row("first sort by title:     ", a.titleSort, b.titleSort, "ms");
     row("peak memory, model only: ", a.modelKiB / 1024.0, b.modelKiB / 1024.0, "MiB");
     row("peak memory, and search: ", a.memoryKiB / 1024.0, b.memoryKiB / 1024.0, "MiB");
     const double modelPerByte = double(b.modelKiB - a.modelKiB) * 1024 / double(largeBytes - smallBytes);

@@ -69,9 +69,7 @@ std::vector<qsizetype> SidebarFilter::visiblePositions(const QList<Note> &notes,
         positions.resize(size_t(n));
         std::iota(positions.begin(), positions.end(), 0);
     } else {
-        // Split over a few threads, each part with its own matcher: a key
-        // typed into the search at 100,000 notes takes ~40 ms on one thread,
-        // ~12 ms on four.
+        // Up to four threads, a matcher each: at 100,000 notes a key takes ~60 ms, ~210 ms on one thread (bench scale).
         const qsizetype parts = n < 1000 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
         std::vector<char> found(size_t(n), 0);
         QList<std::pair<qsizetype, qsizetype>> ranges;
@@ -132,26 +130,9 @@ QList<QByteArray> SidebarFilter::titleSortKeys(const QList<Note> &notes, const s
     // Keys of notes that left the list are dropped once they pile up.
     if (m_titleKeys.size() > 2 * notes.size() + 64)
         m_titleKeys.clear();
-    QList<QByteArray> keys(qsizetype(positions.size()));
-    QList<qsizetype> missing;
-    QStringList missingTitles;
-    for (size_t k = 0; k < positions.size(); ++k) {
-        const Note &note = notes.at(positions[k]);
-        QString title = note.title();
-        const auto it = m_titleKeys.constFind(note.id);
-        if (it != m_titleKeys.cend() && it->title == title) {
-            keys[qsizetype(k)] = it->key;
-        } else {
-            missing.append(qsizetype(k));
-            missingTitles.append(std::move(title));
-        }
-    }
-    // A first sort of a large folder makes every note's key: over several
-    // threads, as 100,000 keys take ~150 ms on one.
-    const QList<QByteArray> made = QtConcurrent::blockingMapped(missingTitles, &LocalizedText::standardSortKey);
-    for (qsizetype m = 0; m < missing.size(); ++m) {
-        keys[missing.at(m)] = made.at(m);
-        m_titleKeys.insert(notes.at(positions[size_t(missing.at(m))]).id, TitleKey{missingTitles.at(m), made.at(m)});
-    }
+    QList<QByteArray> keys;
+    keys.reserve(qsizetype(positions.size()));
+    for (qsizetype at : positions)
+        keys.append(titleSortKey(notes.at(at)));
     return keys;
 }

@@ -158,12 +158,8 @@ void SidebarListView::dropEvent(QDropEvent *event)
         event->ignore();
 }
 
-// A row's height never depends on its note, only on its place and the
-// font, so a note's new data repaints its row alone: QListView's own
-// dataChanged() lays out every row again (~1 ms at 10,000 rows, ~10 ms at
-// 100,000), and neither of its remedies fits these rows: uniform item sizes
-// would give the first row's wider gap and the shorter end zone the height
-// of the others, and batched layout scrolls the list back to the top.
+// A row's height never depends on its note, so new data repaints its row alone, where QListView's own lays out every
+// row on each edit; its remedies don't fit: rows differ in height (no uniform sizes), Batched layout scrolls to the top.
 void SidebarListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
