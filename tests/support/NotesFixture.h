@@ -136,13 +136,3 @@ inline QDateTime conflictMoment()
     return QDateTime(QDate(2025, 12, 31), QTime(23, 59));
 }
 inline const QString conflictDate = QStringLiteral("2025-12-31");
-
-// Sets the number of renames per step of that renaming for one scope.
-struct AdoptionStep {
-    explicit AdoptionStep(int renames) : previous(NotesManager::adoptionStepSize())
-    {
-        NotesManager::setAdoptionStepSize(renames);
-    }
-    ~AdoptionStep() { NotesManager::setAdoptionStepSize(previous); }
-    int previous;
-};

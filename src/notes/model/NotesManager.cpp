@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <deque>
 #include <mutex>
 #include <vector>
 #include <dirent.h>
@@ -80,10 +79,11 @@ struct NotesManager::ScanOutcome {
     quint64 epoch = 0;
 };
 
-NotesManager::NotesManager(FileStorageService &storage, QObject *parent)
+NotesManager::NotesManager(FileStorageService &storage, QObject *parent, int renamesPerAdoptionStep)
     : QObject(parent)
     , m_storage(storage)
     , m_scanChannel(std::make_shared<ScanChannel>())
+    , m_renamesPerStep(std::max(1, renamesPerAdoptionStep))
 {
     m_scanChannel->model = this;
     // Every wait is precise: a coarse timer may end up to 5% early. Each is
@@ -363,21 +363,10 @@ struct NotesManager::Adoption {
 };
 
 namespace {
-int adoptionStep = 256;
 // The model doing the renaming; two models never rename the same folder's
 // files at the same time.
 NotesManager *adoptingModel = nullptr;
 } // namespace
-
-void NotesManager::setAdoptionStepSize(int renames)
-{
-    adoptionStep = std::max(1, renames);
-}
-
-int NotesManager::adoptionStepSize()
-{
-    return adoptionStep;
-}
 
 void NotesManager::beginAdoption()
 {
@@ -464,7 +453,7 @@ bool NotesManager::adoptNextStep()
     // note whose name would depend on a name the batch itself takes or frees
     // (that note is then planned against the folder as it stands after the
     // batch, so every note gets exactly the name it gets one at a time), when
-    // a rename does not go as planned, and after at most adoptionStep
+    // a rename does not go as planned, and after at most m_renamesPerStep
     // renames. A name the index gives two notes would be ambiguous after a
     // crash; within a batch no name is both.
     Adoption &a = *m_adoption;
@@ -502,9 +491,9 @@ bool NotesManager::adoptNextStep()
     bool blocked = false;
     // Notes that keep their names cost little; a step looks at a few times
     // as many of them as it renames.
-    const qsizetype mostSeen = 4 * qsizetype(adoptionStep);
+    const qsizetype mostSeen = 4 * qsizetype(m_renamesPerStep);
     qsizetype k = a.next;
-    for (qsizetype seen = 0; k < a.ids.size() && batch.size() < adoptionStep && seen < mostSeen; ++k, ++seen) {
+    for (qsizetype seen = 0; k < a.ids.size() && batch.size() < m_renamesPerStep && seen < mostSeen; ++k, ++seen) {
         const auto found = position.constFind(a.ids.at(k));
         if (found == position.cend())
             continue; // gone since the renaming began
@@ -1135,7 +1124,7 @@ void NotesManager::touchedFile(const QString &filename)
 {
     ++m_epoch;
     if (!filename.isEmpty())
-        m_untrusted.insert(QFile::encodeName(filename), filename);
+        m_untrusted.insert(QFile::encodeName(filename));
 }
 
 void NotesManager::reconcileWithDisk()
@@ -1222,16 +1211,16 @@ bool NotesManager::mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> 
                                     const QHash<QUuid, NoteContent> &lastKnown, const QList<Note> &disk,
                                     const FolderCase &names)
 {
-    // The decisions of mergeDisk(), without acting on them.
-    if (const std::optional<bool> quick = mergeWouldChangeBySharedNames(notes, dirty, lastKnown, disk, names))
-        return *quick;
+    // The decisions of mergeDisk(), without acting on them. Runs on the
+    // scan's worker thread, so its cost (a name lookup per note) never
+    // reaches the window.
     QHash<QString, qsizetype> byName;
     byName.reserve(disk.size());
     for (qsizetype i = disk.size() - 1; i >= 0; --i) // backwards, so the first of equal names wins
         byName.insert(names.key(disk.at(i).filename), i);
     // Files whose name some note has; any other file is new.
-    std::vector<bool> matched(size_t(disk.size()), false);
-    qsizetype matchedNames = 0;
+    QSet<qsizetype> matched;
+    matched.reserve(disk.size());
     for (const Note &note : notes) {
         const auto found = byName.constFind(names.key(note.filename));
         if (found == byName.cend()) {
@@ -1239,74 +1228,12 @@ bool NotesManager::mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> 
                 return true; // its file is gone
             continue;
         }
-        if (!matched[size_t(found.value())]) {
-            matched[size_t(found.value())] = true;
-            ++matchedNames;
-        }
+        matched.insert(found.value());
         const Note &diskNote = disk.at(found.value());
         if (note.filename != diskNote.filename || textWouldChange(note, diskNote, lastKnown))
             return true;
     }
-    return matchedNames != byName.size(); // a new file
-}
-
-std::optional<bool> NotesManager::mergeWouldChangeBySharedNames(const QList<Note> &notes, const QSet<QUuid> &dirty,
-                                                                const QHash<QUuid, NoteContent> &lastKnown,
-                                                                const QList<Note> &disk, const FolderCase &names)
-{
-    // A file the scan did not read again hands on the note it gave before,
-    // and the model's note of that file still shares its name's text with
-    // it. Matching notes to files by that shared text, rather than by
-    // comparing names, touches no name's characters: on a large library most
-    // of the cost of a pass that finds nothing new.
-    //
-    // The answer is the same as by name where each name leads to one file
-    // only (a folder that tells letter case apart lists each name once), and
-    // only when every note finds its own file this way and no file is left
-    // over. A name read afresh by this scan is a text of its own, shared
-    // with no note, so a file listed twice under one name can never be
-    // matched both times. Otherwise there is no answer, and names decide.
-    if (names.ignoresCase() || notes.size() != disk.size())
-        return std::nullopt;
-    // Each file's position by the address of its name's text, in one open
-    // table of positions: a table with a node per file would take several
-    // times the memory, for no longer than the pass. Held in small blocks,
-    // it fits in the gaps a heap has after a load instead of growing it.
-    size_t capacity = 16;
-    while (capacity < 2 * size_t(disk.size()))
-        capacity *= 2;
-    const size_t mask = capacity - 1;
-    std::deque<quint32> byText(capacity, 0); // 1 + a position in `disk`, or 0
-    // The slot of this text, or the free one where it would go.
-    auto slotOf = [&](const QChar *text) {
-        size_t slot = qHash(text) & mask;
-        while (byText[slot] != 0 && disk.at(byText[slot] - 1).filename.constData() != text)
-            slot = (slot + 1) & mask;
-        return slot;
-    };
-    for (qsizetype i = 0; i < disk.size(); ++i) {
-        const QChar *text = disk.at(i).filename.constData();
-        const size_t slot = slotOf(text);
-        if (disk.at(i).filename.isEmpty() || byText[slot] != 0)
-            return std::nullopt;
-        byText[slot] = quint32(i + 1);
-    }
-    std::vector<bool> matched(size_t(disk.size()), false);
-    bool changes = false;
-    for (const Note &note : notes) {
-        const quint32 found = byText[slotOf(note.filename.constData())];
-        if (found == 0 || matched[found - 1])
-            return std::nullopt;
-        matched[found - 1] = true;
-        const Note &diskNote = disk.at(found - 1);
-        if (diskNote.filename.size() != note.filename.size())
-            return std::nullopt;
-        // Once one note changes, the others must still find their files for
-        // the answer to hold; their texts no longer matter.
-        changes = changes || textWouldChange(note, diskNote, lastKnown); // the names are one text
-    }
-    Q_UNUSED(dirty); // every note has its file: none is dropped, dirty or not
-    return changes;
+    return matched.size() != byName.size(); // a new file
 }
 
 void NotesManager::applyScan(FolderScanner::Result scan, std::optional<bool> wouldChange)

@@ -44,7 +44,10 @@ class NotesManager : public QObject
 public:
     // Loads the notes of storage's folder, starts the debounced streams, the
     // notification observers and the folder watcher.
-    explicit NotesManager(FileStorageService &storage = FileStorageService::shared(), QObject *parent = nullptr);
+    // `renamesPerAdoptionStep`: most files one step of the one-time renaming
+    // to readable names moves (at least 1).
+    explicit NotesManager(FileStorageService &storage = FileStorageService::shared(), QObject *parent = nullptr,
+                          int renamesPerAdoptionStep = defaultRenamesPerAdoptionStep);
     ~NotesManager() override;
 
     // All notes in display order; index 0 is the top of the list.
@@ -108,10 +111,9 @@ public:
     // under way. It runs in short steps once the event loop runs, so the
     // window shows at once; the notes keep their names until then.
     bool isAdoptingNames() const { return m_adoption != nullptr; }
-    // Most files one step of that renaming moves (for tests and benchmarks;
-    // at least 1).
-    static void setAdoptionStepSize(int renames);
-    static int adoptionStepSize();
+    // Renames per step of that renaming: a step of 256 stays well within a
+    // frame at 100,000 notes (model_adopt).
+    static constexpr int defaultRenamesPerAdoptionStep = 256;
 
     // What the last writes before the application quits did with the notes
     // that could not be written to the notes folder.
@@ -209,11 +211,6 @@ private:
     static bool mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> &dirty,
                                  const QHash<QUuid, NoteContent> &lastKnown, const QList<Note> &disk,
                                  const FolderCase &names);
-    // The same answer found quickly when the model's notes share their
-    // names' texts with the scan's notes; none when it cannot be.
-    static std::optional<bool> mergeWouldChangeBySharedNames(const QList<Note> &notes, const QSet<QUuid> &dirty,
-                                                             const QHash<QUuid, NoteContent> &lastKnown,
-                                                             const QList<Note> &disk, const FolderCase &names);
     void scanFinished(const std::shared_ptr<ScanOutcome> &outcome);
     // The merge proper, given a scan of the folder.
     void applyScan(FolderScanner::Result scan, std::optional<bool> wouldChange);
@@ -283,6 +280,7 @@ private:
 
     struct Adoption;
     std::unique_ptr<Adoption> m_adoption;
+    const int m_renamesPerStep;
     QTimer *m_adoptionTimer = nullptr;
     std::function<QDateTime()> m_conflictClock = [] { return QDateTime::currentDateTime(); };
     bool m_reconcileAfterAdoption = false;

@@ -247,21 +247,11 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
             continue;
         }
 
-        QString filename;
-        if (const auto given = untrusted.constFind(entry.name); given != untrusted.cend() && !given->isNull())
-            filename = *given;
-        else if (k >= 0)
-            filename = known.note(k).filename;
-        else
-            filename = QFile::decodeName(entry.name);
+        const QString filename = QFile::decodeName(entry.name);
         // A name that is not valid UTF-8 would not come back to the same
         // bytes, so saving or trashing it would miss the file: leave it alone.
-        // (A name text handed in is taken only for the very same bytes.)
-        if (QFile::encodeName(filename) != entry.name) {
-            if (QFile::encodeName(QFile::decodeName(entry.name)) != entry.name)
-                continue;
-            filename = QFile::decodeName(entry.name);
-        }
+        if (QFile::encodeName(filename) != entry.name)
+            continue;
         if (!index) {
             // The note files just listed (each with any name that differs
             // only in case, as that is a note file too) serve the folder's

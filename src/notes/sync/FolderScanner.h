@@ -99,10 +99,9 @@ public:
         QList<QByteArray> ownHiddenNames;
     };
 
-    // Files the caller itself wrote, renamed or removed since the last scan:
-    // native name -> the caller's text of that file name (a null text when
-    // it has none at hand).
-    using Untrusted = QHash<QByteArray, QString>;
+    // Native names of the files the caller itself wrote, renamed or removed
+    // since the last scan.
+    using Untrusted = QSet<QByteArray>;
 
     // How long before a file is read its last change must lie for the
     // identity read to be trusted. Two seconds: a write in the same clock
@@ -114,10 +113,7 @@ public:
     // unchanged identity and is not in `untrusted` is not read: its earlier
     // note is reused with dates taken afresh. Every other file is read as
     // readNote() tells, with identifiers from the index at `indexPath`
-    // matched by the folder's way of comparing names. A note read keeps the
-    // text of its file name that `untrusted`, else `known`, holds for it, so
-    // that the caller's notes and the scan's go on sharing their names.
-    // A file read is trusted when its last change lies `trustMargin` or
+    // matched by the folder's way of comparing names. A file read is trusted when its last change lies `trustMargin` or
     // more before its read.
     static Result scan(const QString &folder, const QString &indexPath, const Records &known = {},
                        const Untrusted &untrusted = {},

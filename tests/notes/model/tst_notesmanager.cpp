@@ -348,8 +348,7 @@ void TestNotesManager::adoptionLosesNoIdentifierWhenInterrupted()
     QFETCH(QStringList, failing);
     QFETCH(QStringList, expected);
     // In one step, and one rename per step.
-    for (const int step : {NotesManager::adoptionStepSize(), 1}) {
-        const AdoptionStep steps(step);
+    for (const int step : {NotesManager::defaultRenamesPerAdoptionStep, 1}) {
         NotesFixture f(false);
         CrashPoints storage(f.base.path());
         storage.failing = failing;
@@ -363,7 +362,7 @@ void TestNotesManager::adoptionLosesNoIdentifierWhenInterrupted()
         }
         QVERIFY(storage.writeIndex(indexed));
 
-        NotesManager m(storage);
+        NotesManager m(storage, nullptr, step);
         QVERIFY(finishAdoption(m));
         QStringList names;
         for (const Note &note : m.notes()) {
@@ -425,9 +424,8 @@ void TestNotesManager::adoptionNamesDoNotDependOnHowTheFolderIsAsked()
     // The folder as it is; as a file system whose rename cannot refuse to
     // replace; and as a folder that ignores letter case.
     // In one step, and one rename per step.
-    for (const int step : {NotesManager::adoptionStepSize(), 1})
+    for (const int step : {NotesManager::defaultRenamesPerAdoptionStep, 1})
     for (const char *way : {"as it is", "without no-replace renames", "ignoring case"}) {
-        const AdoptionStep steps(step);
         const QByteArray mode(way);
         NotesFixture f(false);
         const QString folder = f.folder();
@@ -454,7 +452,7 @@ void TestNotesManager::adoptionNamesDoNotDependOnHowTheFolderIsAsked()
         }
         QVERIFY(f.storage->writeIndex(indexed));
 
-        NotesManager m(*f.storage);
+        NotesManager m(*f.storage, nullptr, step);
         QVERIFY(finishAdoption(m));
         QCOMPARE(fileNames(m.notes()), expected);
         for (int i = 0; i < files.size(); ++i) {
@@ -502,7 +500,7 @@ void afterFirstStep(NotesManager &m, Action action)
 void TestNotesManager::adoptionRenamesOnlyOnceTheEventLoopRuns()
 {
     NotesFixture f(false);
-    const AdoptionStep steps(50);
+    const int steps = 50; // renames per step of the renaming
     const int count = 600;
     const QList<Note> indexed = writeUnadoptedNotes(f, count);
     QFile legacy(f.storage->legacyOrderFilePath());
@@ -511,7 +509,7 @@ void TestNotesManager::adoptionRenamesOnlyOnceTheEventLoopRuns()
     legacy.close();
     const QStringList before = f.files();
 
-    NotesManager m(*f.storage);
+    NotesManager m(*f.storage, nullptr, steps);
     QSignalSpy changed(&m, &NotesManager::notesChanged);
     // Ready with the notes as read: nothing has moved yet.
     QVERIFY(m.isAdoptingNames());
@@ -539,9 +537,9 @@ void TestNotesManager::adoptionRenamesOnlyOnceTheEventLoopRuns()
 void TestNotesManager::adoptionKeepsEditsMadeMidway()
 {
     NotesFixture f(false);
-    const AdoptionStep steps(50);
+    const int steps = 50; // renames per step of the renaming
     const QList<Note> indexed = writeUnadoptedNotes(f, 300);
-    NotesManager m(*f.storage);
+    NotesManager m(*f.storage, nullptr, steps);
     // After the first step, a note that a later step renames is edited
     // (its first line stays) and left waiting for its save.
     afterFirstStep(m, [&] {
@@ -566,9 +564,9 @@ void TestNotesManager::adoptionSkipsNotesTrashedAndCreatedMidway()
 {
     RecordingDesktop desktop;
     NotesFixture f(false);
-    const AdoptionStep steps(50);
+    const int steps = 50; // renames per step of the renaming
     const QList<Note> indexed = writeUnadoptedNotes(f, 300);
-    NotesManager m(*f.storage);
+    NotesManager m(*f.storage, nullptr, steps);
     QUuid created;
     afterFirstStep(m, [&] {
         m.trashNote(m.notes().at(200));
@@ -595,13 +593,13 @@ void TestNotesManager::adoptionSkipsNotesTrashedAndCreatedMidway()
 void TestNotesManager::adoptionCarriesOnAfterACrashBetweenSteps()
 {
     NotesFixture f(false);
-    const AdoptionStep steps(50);
+    const int steps = 50; // renames per step of the renaming
     CrashPoints storage(f.base.path());
     storage.copyAfterEveryMove = false;
     const QList<Note> indexed = writeUnadoptedNotes(f, 120);
     QString crashed;
     {
-        NotesManager m(storage);
+        NotesManager m(storage, nullptr, steps);
         // What a crash right after the first step leaves behind.
         size_t point = 0;
         afterFirstStep(m, [&] {
@@ -613,7 +611,7 @@ void TestNotesManager::adoptionCarriesOnAfterACrashBetweenSteps()
     }
     Settings::shared().remove(SettingsKeys::didAdoptReadableNames);
     FileStorageService restarted(crashed);
-    NotesManager m(restarted);
+    NotesManager m(restarted, nullptr, steps);
     QVERIFY(m.isAdoptingNames());
     QCOMPARE(m.notes().size(), 120);
     for (int i = 0; i < 120; ++i) {
@@ -632,7 +630,7 @@ void TestNotesManager::adoptionCarriesOnAfterACrashBetweenSteps()
 void TestNotesManager::adoptionRunsInOneModelAtATime()
 {
     NotesFixture f(false);
-    const AdoptionStep steps(50);
+    const int steps = 50; // renames per step of the renaming
     const QList<Note> indexed = writeUnadoptedNotes(f, 200);
     // Counts the files moved through each model's storage service.
     class CountingStorage : public FileStorageService
@@ -650,8 +648,8 @@ void TestNotesManager::adoptionRunsInOneModelAtATime()
     int secondMoves = 0;
     CountingStorage first(f.base.path(), firstMoves);
     CountingStorage second(f.base.path(), secondMoves);
-    auto a = std::make_unique<NotesManager>(first);
-    auto b = std::make_unique<NotesManager>(second); // a second window opened at once
+    auto a = std::make_unique<NotesManager>(first, nullptr, steps);
+    auto b = std::make_unique<NotesManager>(second, nullptr, steps); // a second window opened at once
     QVERIFY(a->isAdoptingNames());
     QVERIFY(!b->isAdoptingNames());
     QVERIFY(finishAdoption(*a));
@@ -665,16 +663,16 @@ void TestNotesManager::adoptionRunsInOneModelAtATime()
     QCOMPARE(fileNames(a->notes()), expected);
     // Once the first model is done or gone, a new one has nothing to do.
     a.reset();
-    NotesManager c(second);
+    NotesManager c(second, nullptr, steps);
     QVERIFY(!c.isAdoptingNames());
 }
 
 void TestNotesManager::adoptionFinishesBeforeTheFolderChanges()
 {
     NotesFixture f(false);
-    const AdoptionStep steps(50);
+    const int steps = 50; // renames per step of the renaming
     const QList<Note> indexed = writeUnadoptedNotes(f, 300);
-    NotesManager m(*f.storage);
+    NotesManager m(*f.storage, nullptr, steps);
     bool doneAtOnce = false;
     afterFirstStep(m, [&] {
         NotificationCenter::shared().post(Notifications::willChangeNotesFolder);

@@ -120,7 +120,7 @@ private slots:
         FolderScanner::Records trusted = first.records;
         trusted.setTrusted(positionOf(trusted, "fresh.md"), true);
         QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), trusted).filesRead, 0);
-        QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), trusted, {{"fresh.md", {}}}).filesRead, 1);
+        QCOMPARE(FolderScanner::scan(folder, dir.filePath("index.json"), trusted, FolderScanner::Untrusted{QByteArray("fresh.md")}).filesRead, 1);
     }
 
     void aLargeFolderGivesWhatAFullReadGives()
@@ -164,7 +164,7 @@ private slots:
                 QVERIFY(QFile::link(folder + "/n1.md", path));
                 break;
             case 4:
-                untrusted.insert(QFile::encodeName(QStringLiteral("n%1.md").arg(i)), QString());
+                untrusted.insert(QFile::encodeName(QStringLiteral("n%1.md").arg(i)));
                 ++changed;
                 break;
             }
@@ -254,10 +254,10 @@ private slots:
             QCOMPARE(third.records.name(i), QFile::encodeName(third.notes.at(i).filename));
     }
 
-    void aFileReadAgainKeepsTheTextOfItsName()
+    void aFileReadAgainKeepsItsName()
     {
-        // The caller's notes and the scan's share the texts of their names,
-        // whether a file is reused, changed outside or written by the caller.
+        // A file reused, changed outside or written by the caller comes back
+        // under its own name, whatever its letters.
         QTemporaryDir dir;
         const QString folder = dir.path();
         for (const char *name : {"kept.md", "outside.md", "mine.md", "\xC3\xA9t\xC3\xA9.md"})
@@ -268,25 +268,15 @@ private slots:
             known.setTrusted(i, true);
         writeFile(folder + "/outside.md", "changed outside");
         writeFile(folder + "/mine.md", "written by the caller");
-        const QString mine = QStringLiteral("mine") + QStringLiteral(".md"); // a text of the caller's own
-        // A text handed in for other bytes than the file's is not taken.
-        const QString wrong = QStringLiteral("other.md");
-        const FolderScanner::Result again = FolderScanner::scan(
-            folder, dir.filePath("index.json"), known,
-            {{"mine.md", mine}, {QByteArray("\xC3\xA9t\xC3\xA9.md"), wrong}});
+        const FolderScanner::Result again = FolderScanner::scan(folder, dir.filePath("index.json"), known,
+                                                                {"mine.md", QByteArray("\xC3\xA9t\xC3\xA9.md")});
         QCOMPARE(again.filesRead, 3);
-        auto nameOf = [&](const QString &filename) -> QString {
-            for (const Note &n : again.notes)
-                if (n.filename == filename)
-                    return n.filename;
-            return QStringLiteral("<none>");
-        };
-        auto knownName = [&](const char *native) { return known.note(positionOf(known, native)).filename; };
-        QCOMPARE(nameOf("kept.md").constData(), knownName("kept.md").constData());
-        QCOMPARE(nameOf("outside.md").constData(), knownName("outside.md").constData());
-        QCOMPARE(nameOf("mine.md").constData(), mine.constData());
-        QCOMPARE(nameOf(QString::fromUtf8("\xC3\xA9t\xC3\xA9.md")), QString::fromUtf8("\xC3\xA9t\xC3\xA9.md"));
+        QStringList sorted = names(again.notes);
+        sorted.sort();
+        QCOMPARE(sorted, QStringList({"kept.md", "mine.md", "outside.md", QString::fromUtf8("\xC3\xA9t\xC3\xA9.md")}));
         QCOMPARE(contentOf(again.notes, "mine.md"), QStringLiteral("written by the caller"));
+        QCOMPARE(contentOf(again.notes, "outside.md"), QStringLiteral("changed outside"));
+        QCOMPARE(contentOf(again.notes, "kept.md"), QStringLiteral("text"));
     }
 
     void identifiersOfFilesReadComeFromTheIndex()
