@@ -1,0 +1,370 @@
+#include "notes/model/NoteSaver.h"
+
+#include "notes/model/FolderReconciler.h"
+#include "notes/model/NotesManager.h"
+#include "notes/storage/FileStorageService.h"
+#include "notes/storage/NoteFileWriter.h"
+#include "notes/storage/RecoveryFolder.h"
+#include "platform/Logging.h"
+
+#include <QFileInfo>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+namespace {
+
+// Whether bytes read from a note's file are the text the model expects
+// there (a UTF-8 byte-order mark in front is no difference).
+bool fileHolds(const QByteArray &bytes, const NoteContent &text)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray utf8 = text.toUtf8();
+    if (bytes == utf8)
+        return true;
+    if (bytes.startsWith(bom) && bytes.size() == utf8.size() + bom.size()
+        && QByteArrayView(bytes).sliced(bom.size()) == QByteArrayView(utf8))
+        return true;
+    return NoteContent(QString::fromUtf8(bytes)) == text;
+}
+
+// The description of a note file that could not be saved.
+QString saveFailure(const QString &filename, const QString &folder, const QString &reason)
+{
+    return QStringLiteral("The file \u201C%1\u201D couldn\u2019t be saved in the folder \u201C%2\u201D. %3.")
+        .arg(filename, QFileInfo(folder).fileName(), reason);
+}
+
+} // namespace
+
+NoteSaver::NoteSaver(NotesManager &model, FileStorageService &storage)
+    : QObject(&model)
+    , m_model(model)
+    , m_storage(storage)
+{
+    // The waits are the model's children, named, so that tests can wait
+    // until they are over; each is precise (a coarse timer may end up to 5%
+    // early).
+    // Each new edit restarts the wait and replaces the note waiting.
+    m_saveTimer = NotesManager::makeWait(&model, saveDelayMs, "save");
+    connect(m_saveTimer, &QTimer::timeout, this, &NoteSaver::saveDebounceFired);
+    // Steady typing never pauses for the save wait: the edits are written at
+    // the latest this long after the first unsaved one.
+    m_saveDeadlineTimer = NotesManager::makeWait(&model, saveLongestWaitMs, "saveLongestWait");
+    connect(m_saveDeadlineTimer, &QTimer::timeout, this, [this] {
+        m_saveTimer->stop();
+        saveDebounceFired();
+    });
+    m_renameTimer = NotesManager::makeWait(&model, renameDelayMs, "rename");
+    connect(m_renameTimer, &QTimer::timeout, this, &NoteSaver::renameDebounceFired);
+}
+
+void NoteSaver::noteEdited(const QUuid &id)
+{
+    m_dirtyIDs.insert(id);
+    m_pendingSaveID = id;
+    m_saveTimer->start();
+    if (!m_saveDeadlineTimer->isActive())
+        m_saveDeadlineTimer->start();
+    m_pendingRenameID = id;
+    m_renameTimer->start();
+}
+
+void NoteSaver::forgetFiles()
+{
+    m_lastKnownOnDisk.clear();
+}
+
+// ---------------------------------------------------------------- saving
+
+void NoteSaver::saveDebounceFired()
+{
+    if (!m_pendingSaveID)
+        return;
+    if (m_model.m_reconciler->isMerging()) {
+        // A pass is under way (an event loop run from inside it): a save now
+        // could insert a conflict copy under the pass's feet. It runs once
+        // the pass is done.
+        m_saveTimer->start();
+        return;
+    }
+    m_saveDeadlineTimer->stop();
+    const QUuid named = *m_pendingSaveID;
+    m_pendingSaveID.reset();
+
+    // The note of the last edit first, then every other note edited since its
+    // last write: an edit of another note within the wait must not leave
+    // this one unwritten.
+    QList<QUuid> order{named};
+    for (const QUuid &id : std::as_const(m_dirtyIDs))
+        if (id != named)
+            order.append(id);
+    for (const QUuid &id : order) {
+        if (!m_dirtyIDs.contains(id))
+            continue; // nothing new to write: flushed, or a clash settled it
+        const int i = m_model.indexOf(id);
+        if (i < 0)
+            continue; // not in the list: nothing is written, it stays dirty
+        // A note whose write failed stays dirty: the next save or flush tries
+        // again, and no pass drops it while it has no file.
+        if (save(m_model.m_notes.at(i))) {
+            m_dirtyIDs.remove(id);
+            keepWrittenText(i);
+        }
+    }
+}
+
+bool NoteSaver::save(const Note &given)
+{
+    Note note = given;
+    if (note.filename.isEmpty()) {
+        clearSaveFailure(note.id);
+        m_lastKnownOnDisk.insert(note.id, note.content);
+        return true;
+    }
+    const QString folder = m_storage.notesDirectory();
+    // A folder whose drive went away: what would be written now would land
+    // at the mount point left behind, hidden once the drive is back.
+    if (const std::optional<QString> away = m_storage.notesFolderMovedAway()) {
+        reportSaveFailure(note, saveFailure(note.filename, folder, *away));
+        return false;
+    }
+
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString path = folder + QLatin1Char('/') + note.filename;
+        std::function<bool(const QByteArray &)> expected;
+        const auto known = m_lastKnownOnDisk.constFind(note.id);
+        if (known != m_lastKnownOnDisk.cend()) {
+            // The file may hold what the model last saw of it, or already the
+            // very text being saved (another copy of the same edit, synced
+            // from elsewhere): in neither case is anything of another
+            // program's lost by writing.
+            const NoteContent text = known.value();
+            const NoteContent saving = note.content;
+            expected = [text, saving](const QByteArray &bytes) {
+                return fileHolds(bytes, text) || fileHolds(bytes, saving);
+            };
+        }
+        m_model.m_reconciler->touchedFile(note.filename);
+        const QByteArray bytes = note.fileBytes();
+        const NoteFileWriter::Outcome outcome = NoteFileWriter::write(path, bytes, expected);
+
+        switch (outcome.kind) {
+        case NoteFileWriter::Outcome::Kind::Written:
+            clearSaveFailure(note.id);
+            // What the file now holds, in the compact form: the text's bytes
+            // (shared with the note when it holds them already).
+            m_lastKnownOnDisk.insert(note.id, note.content.isUtf8() ? note.content
+                                                                    : NoteContent::fromValidUtf8(note.byteOrderMark ? bytes.sliced(3) : bytes));
+            return true;
+
+        case NoteFileWriter::Outcome::Kind::Failed:
+            reportSaveFailure(note, saveFailure(note.filename, folder, outcome.error));
+            return false;
+
+        case NoteFileWriter::Outcome::Kind::Clash:
+            if (!expected) {
+                // The model never saw a file under this name (a new note or a
+                // conflict copy whose name was taken meanwhile): the note moves
+                // to the next free name, and the stranger's file stays.
+                note.filename = FileStorageService::freeFileName(note.filename, folder);
+                const int i = m_model.indexOf(note.id);
+                if (i >= 0) {
+                    m_model.m_notes[i].filename = note.filename;
+                    m_model.announceChange();
+                    m_model.writeIndex();
+                }
+                m_model.followRename(note.id, note.filename);
+                continue;
+            }
+            // Another program changed the file since the model last read or
+            // wrote it: keep both, as a reconciliation would.
+            keepAsConflictCopy(note.id, FileStorageService::readNoteFile(path, {}));
+            return false;
+        }
+    }
+    reportSaveFailure(note, tr("No free file name was found."));
+    return false;
+}
+
+void NoteSaver::keepWrittenText(int i)
+{
+    const Note &note = m_model.m_notes.at(i);
+    const std::optional<Note> &current = m_model.currentNote();
+    if (note.content.isUtf8() || (current && current->id == note.id))
+        return;
+    // A note outside the editor holds its text as written, in the compact
+    // form that the model also remembers as the file's.
+    const auto known = m_lastKnownOnDisk.constFind(note.id);
+    if (known != m_lastKnownOnDisk.cend() && known->isUtf8() && NoteContent::identical(*known, note.content))
+        m_model.m_notes[i].content = *known;
+}
+
+void NoteSaver::flushPendingSaves()
+{
+    const QList<QUuid> ids = m_dirtyIDs.values();
+    for (const QUuid &id : ids) {
+        if (!m_dirtyIDs.contains(id))
+            continue;
+        const int i = m_model.indexOf(id);
+        // Notes no longer listed have nothing to write; a failed write keeps
+        // its note dirty for the next try.
+        if (i < 0) {
+            m_dirtyIDs.remove(id);
+        } else if (save(m_model.m_notes.at(i))) {
+            m_dirtyIDs.remove(id);
+            keepWrittenText(i);
+        }
+    }
+}
+
+NoteSaver::QuitFlush NoteSaver::flushBeforeQuit()
+{
+    flushPendingSaves();
+    QuitFlush result;
+    for (const Note &note : std::as_const(m_model.m_notes)) {
+        if (!m_dirtyIDs.contains(note.id))
+            continue;
+        const auto kept = m_keptCopies.constFind(note.id);
+        // A text that only the log holds is tried again.
+        if (kept != m_keptCopies.cend() && !kept->path.isEmpty()
+            && NoteContent::identical(kept->content, note.content)) {
+            result.kept.append({note.title(), kept->path, false});
+            continue;
+        }
+        const RecoveryFolder::Outcome outcome = RecoveryFolder::write(note.filename, note.fileBytes());
+        if (outcome.written()) {
+            m_keptCopies.insert(note.id, {note.content, outcome.path});
+            result.kept.append({note.title(), outcome.path, true});
+            qCWarning(lcNotes).noquote() << "Could not save" << note.filename << "in the notes folder; its text is in"
+                                         << outcome.path;
+        } else {
+            result.lost.append(note);
+            result.error = outcome.error;
+            qCCritical(lcNotes).noquote() << "Could not save" << note.filename
+                                          << "in the notes folder nor keep a copy in" << RecoveryFolder::path()
+                                          << "-" << outcome.error;
+        }
+    }
+    return result;
+}
+
+void NoteSaver::flushAtExit()
+{
+    flushPendingSaves();
+    for (const Note &note : std::as_const(m_model.m_notes)) {
+        if (!m_dirtyIDs.contains(note.id))
+            continue;
+        const auto kept = m_keptCopies.constFind(note.id);
+        if (kept != m_keptCopies.cend() && NoteContent::identical(kept->content, note.content))
+            continue;
+        m_keptCopies.insert(note.id, {note.content, m_fallback.keep(note.filename, note.fileBytes())});
+    }
+}
+
+// ---------------------------------------------------------------- save failures
+
+void NoteSaver::reportSaveFailure(const Note &note, const QString &error)
+{
+    for (const SaveFailure &reported : std::as_const(m_saveFailures))
+        if (reported.noteID == note.id)
+            return;
+    // Told in the window, never by a modal alert: a write fails while the
+    // user types, and a modal would swallow the keys typed after it opened.
+    SaveFailure failure;
+    failure.noteID = note.id;
+    failure.message = QStringLiteral("Could not save \u201C") + note.title() + QStringLiteral("\u201D");
+    failure.informativeText =
+        error + QStringLiteral("\n\nYour text is still in the editor. Vellomar tries again as you type.");
+    m_saveFailures.append(failure);
+    emit saveFailuresChanged();
+}
+
+void NoteSaver::clearSaveFailure(const QUuid &id)
+{
+    if (m_saveFailures.removeIf([&id](const SaveFailure &f) { return f.noteID == id; }) > 0)
+        emit saveFailuresChanged();
+}
+
+void NoteSaver::dropFailuresOfUnlistedNotes()
+{
+    if (m_saveFailures.isEmpty())
+        return;
+    // A note that left the list is never saved again: its report goes.
+    if (m_saveFailures.removeIf([this](const SaveFailure &f) { return m_model.indexOf(f.noteID) < 0; }) > 0)
+        emit saveFailuresChanged();
+}
+
+// ---------------------------------------------------------------- readable names
+
+void NoteSaver::renameDebounceFired()
+{
+    if (!m_pendingRenameID)
+        return;
+    const QUuid id = *m_pendingRenameID;
+    m_pendingRenameID.reset();
+    const int i = m_model.indexOf(id);
+    if (i < 0)
+        return;
+    const QString oldName = m_model.m_notes.at(i).filename;
+    const std::optional<QString> name = m_storage.renameToReadableName(m_model.m_notes.at(i));
+    if (!name)
+        return;
+    m_model.m_reconciler->touchedFile(oldName);
+    m_model.m_reconciler->touchedFile(*name);
+    m_model.m_notes[i].filename = *name;
+    m_model.announceChange(id);
+    m_model.followRename(id, *name);
+    m_model.writeIndex();
+}
+
+// ---------------------------------------------------------------- conflict copies
+
+void NoteSaver::keepAsConflictCopy(QUuid id, const std::optional<Note> &diskNote)
+{
+    const int i = m_model.indexOf(id);
+    if (i < 0)
+        return;
+    const Note copy = makeConflictCopy(m_model.m_notes.at(i));
+
+    // The model's state is settled before anything is written: whoever
+    // hears of the write (a failure is reported) sees a whole model.
+    if (diskNote) {
+        m_lastKnownOnDisk.insert(id, diskNote->content);
+        Note &note = m_model.m_notes[i];
+        note.content = diskNote->content;
+        note.byteOrderMark = diskNote->byteOrderMark;
+        note.modifiedAt = diskNote->modifiedAt;
+    }
+    m_dirtyIDs.remove(id);
+    // The model's text lives on in the copy, directly above the note. The
+    // copy counts as dirty until its file is written, so that no pass drops
+    // it for want of a file and the next save or flush writes it.
+    m_model.m_notes.insert(i, copy);
+    m_dirtyIDs.insert(copy.id);
+    m_model.announceChange();
+    m_model.writeIndex();
+    const std::optional<Note> &current = m_model.currentNote();
+    if (current && current->id == id) {
+        const QScopedValueRollback tookOutsideText(m_model.m_tookOutsideText, diskNote.has_value());
+        m_model.setCurrentNote(m_model.m_notes.at(i + 1));
+    }
+
+    if (save(copy))
+        m_dirtyIDs.remove(copy.id);
+}
+
+Note NoteSaver::makeConflictCopy(const Note &note)
+{
+    QString base = note.filename;
+    const QString extension = FileStorageService::pathExtension(base);
+    if (!extension.isEmpty())
+        base.chop(extension.size() + 1);
+    // The base gives way when the name would be too long; the date stays.
+    const QDateTime now = m_conflictClock();
+    const QString dated = QStringLiteral(" (conflict ") + now.date().toString(Qt::ISODate) + QLatin1Char(')');
+    const QString folder = m_storage.notesDirectory();
+    const QString name = FileStorageService::freeFileName(base, dated, QStringLiteral(".md"), [&](const QString &candidate) {
+        return FileStorageService::entryExists(folder + QLatin1Char('/') + candidate);
+    });
+    return Note{QUuid::createUuid(), note.content, now, now, name};
+}
