@@ -1,5 +1,6 @@
 #include "platform/Desktop.h"
 
+#include "platform/Installed.h"
 #include "platform/Paths.h"
 
 #include <QDesktopServices>
@@ -12,8 +13,6 @@
 #include <unistd.h>
 
 namespace {
-Desktop *g_current = nullptr;
-
 bool sameDevice(const QString &a, const QString &b)
 {
     struct stat sa {}, sb {};
@@ -46,19 +45,18 @@ bool volumeHasTrash(const QString &filePath)
 
 Desktop::~Desktop()
 {
-    if (g_current == this)
-        g_current = nullptr;
+    Installed<Desktop>::forget(this);
 }
 
 Desktop &Desktop::current()
 {
     static Desktop plain;
-    return g_current ? *g_current : plain;
+    return Installed<Desktop>::current(plain);
 }
 
 void Desktop::setCurrent(Desktop *desktop)
 {
-    g_current = desktop;
+    Installed<Desktop>::install(desktop);
 }
 
 bool Desktop::openUrl(const QUrl &url)

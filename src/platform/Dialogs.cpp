@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Installed.h"
+
 #include <QDebug>
 
 namespace {
@@ -15,24 +17,22 @@ public:
     std::optional<SavePanelResult> savePanel(const SavePanelRequest &) override { return std::nullopt; }
 };
 
-Dialogs *g_current = nullptr;
 } // namespace
 
 Dialogs::~Dialogs()
 {
-    if (g_current == this)
-        g_current = nullptr;
+    Installed<Dialogs>::forget(this);
 }
 
 Dialogs &Dialogs::current()
 {
     static NoDialogs none;
-    return g_current ? *g_current : none;
+    return Installed<Dialogs>::current(none);
 }
 
 void Dialogs::setCurrent(Dialogs *dialogs)
 {
-    g_current = dialogs;
+    Installed<Dialogs>::install(dialogs);
 }
 
 int AlertRequest::escapeButton() const
