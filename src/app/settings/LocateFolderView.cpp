@@ -73,9 +73,9 @@ protected:
 namespace {
 // Type sizes relative to the body text, as the desktop's title-2 (17) and
 // callout (12) styles stand to its 13-point body.
-qreal scaled(const QFont &base, qreal designSize)
+qreal scaled(const QFont &base, qreal pointsAtBody13)
 {
-    return base.pointSizeF() * designSize / 13.0;
+    return base.pointSizeF() * pointsAtBody13 / 13.0;
 }
 } // namespace
 
