@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/ExportFormat.h"
-#include "notes/model/Note.h"
+#include "notes/storage/Note.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "notes/storage/FileStorageService.h"
-#include "notes/model/Note.h"
+#include "notes/storage/Note.h"
 #include "text/NoteText.h"
 
 #include <QTest>

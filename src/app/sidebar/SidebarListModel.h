@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/sidebar/SidebarFilter.h"
-#include "notes/model/Note.h"
+#include "notes/storage/Note.h"
 
 #include <QAbstractListModel>
 #include <QList>

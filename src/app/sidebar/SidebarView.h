@@ -2,7 +2,7 @@
 
 #include "app/sidebar/SidebarFilter.h"
 #include "app/sidebar/SidebarListModel.h"
-#include "notes/model/Note.h"
+#include "notes/storage/Note.h"
 #include "platform/NotificationCenter.h"
 
 #include <QColor>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "notes/model/Note.h"
-#include "notes/model/NoteContent.h"
+#include "notes/storage/Note.h"
+#include "notes/storage/NoteContent.h"
 #include "notes/storage/FolderCase.h"
-#include "notes/sync/FolderScanner.h"
+#include "notes/storage/FolderScanner.h"
 
 #include <QFutureWatcher>
 #include <QHash>

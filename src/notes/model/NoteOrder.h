@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notes/model/Note.h"
+#include "notes/storage/Note.h"
 
 #include <QList>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "notes/model/Note.h"
-#include "notes/model/NoteContent.h"
+#include "notes/storage/Note.h"
+#include "notes/storage/NoteContent.h"
 #include "notes/storage/RecoveryFallback.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "notes/model/FolderReconciler.h"
-#include "notes/model/Note.h"
+#include "notes/storage/Note.h"
 #include "notes/model/NoteSaver.h"
 #include "notes/storage/FileStorageService.h"
 #include "notes/storage/RecoveryFallback.h"

@@ -1,6 +1,6 @@
 #include "notes/storage/FileStorageService.h"
 
-#include "notes/sync/FolderScanner.h"
+#include "notes/storage/FolderScanner.h"
 #include "text/NoteText.h"
 #include "platform/Desktop.h"
 #include "platform/Paths.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "notes/storage/FolderCase.h"
-#include "notes/sync/FolderScanner.h"
-#include "notes/model/Note.h"
+#include "notes/storage/FolderScanner.h"
+#include "notes/storage/Note.h"
 #include "notes/storage/NoteIndexEntry.h"
 
 #include <QHash>

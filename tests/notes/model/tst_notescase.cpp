@@ -6,7 +6,7 @@
 #include "support/NotesFixture.h"
 
 #include "notes/storage/FolderCase.h"
-#include "notes/sync/FolderScanner.h"
+#include "notes/storage/FolderScanner.h"
 #include "notes/storage/NoteIndex.h"
 #include "notes/storage/NoteIndexEntry.h"
 #include "platform/RecordingDesktop.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notes/model/NoteContent.h"
+#include "notes/storage/NoteContent.h"
 
 #include <QDateTime>
 #include <QMetaType>

@@ -1,4 +1,4 @@
-#include "notes/sync/FolderScanner.h"
+#include "notes/storage/FolderScanner.h"
 
 #include "notes/storage/FileStorageService.h"
 #include "notes/storage/NoteFileWriter.h"

@@ -1,4 +1,4 @@
-#include "notes/model/NoteContent.h"
+#include "notes/storage/NoteContent.h"
 
 #include "text/NoteText.h"
 #include "text/LocalizedText.h"

@@ -1,4 +1,4 @@
-#include "notes/model/Note.h"
+#include "notes/storage/Note.h"
 
 namespace {
 // Equal as Unicode text: identical code units, or the same once both are

@@ -3,8 +3,8 @@
 
 #include "support/NotesFixture.h"
 
-#include "notes/model/Note.h"
-#include "notes/model/NoteContent.h"
+#include "notes/storage/Note.h"
+#include "notes/storage/NoteContent.h"
 #include "text/NoteText.h"
 
 #include <QSignalSpy>

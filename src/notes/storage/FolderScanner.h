@@ -1,7 +1,7 @@
 #pragma once
 
 #include "notes/storage/FolderCase.h"
-#include "notes/model/Note.h"
+#include "notes/storage/Note.h"
 #include "notes/storage/NoteIndex.h"
 
 #include <QByteArray>
