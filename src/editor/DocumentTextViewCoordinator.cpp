@@ -2,6 +2,7 @@
 
 #include "editor/CenteringTextView.h"
 #include "editor/ColumnDocumentLayout.h"
+#include "editor/PaletteWatcher.h"
 #include "export/EditorColors.h"
 #include "export/FontResolver.h"
 #include "markdown/MarkdownRenderer.h"
@@ -12,7 +13,6 @@
 #include "suggestions/SuggestionPrompt.h"
 #include "suggestions/SuggestionRequest.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -31,23 +31,6 @@ const QString kGettingReady = QStringLiteral("Suggestions are still getting read
 
 // Ranges of more paragraphs than this are styled lazily.
 constexpr int kEagerParagraphs = 64;
-
-// Repaints when the palette changes (light/dark switch): every colour of
-// the styling and of the ghost text comes from it.
-class PaletteWatcher : public QObject
-{
-public:
-    PaletteWatcher(QObject *parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::PaletteChange)
-            m_fn();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_fn;
-};
 
 // Whether a line starts at offset i of s (0 < i <= size): after "\n",
 // "\r", "\r\n" or U+2029, never between the "\r" and "\n" of one break.
@@ -166,6 +149,8 @@ CenteringTextView *DocumentTextViewCoordinator::makeView(QWidget *parent)
             &DocumentTextViewCoordinator::contentsChange);
     connect(view, &QTextEdit::textChanged, this, &DocumentTextViewCoordinator::textDidChange);
     connect(view, &QTextEdit::cursorPositionChanged, this, &DocumentTextViewCoordinator::selectionDidChange);
+    // Every colour of the styling and of the ghost text comes from the
+    // palette: restyle when it changes (light/dark switch).
     view->installEventFilter(new PaletteWatcher(view, [weak] {
         if (weak)
             weak->applyStyling({}, true);

@@ -1,74 +1,14 @@
 #include "app/settings/LocateFolderView.h"
 
+#include "app/settings/FolderSymbol.h"
 #include "notes/sync/NotesFolderChange.h"
 #include "platform/widgets/StandardPushButton.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-// The folder-with-a-question-mark symbol, drawn in the accent colour at the
-// size of a 34-point glyph.
-class FolderSymbol : public QWidget
-{
-public:
-    explicit FolderSymbol(QWidget *parent)
-        : QWidget(parent)
-    {
-        QFont font = this->font();
-        font.setPointSizeF(34);
-        const int h = QFontMetrics(font).height();
-        setFixedSize(qRound(h * 1.3), h);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = palette().color(QPalette::Highlight);
-        const qreal w = width(), h = height();
-        const qreal stroke = qMax<qreal>(1.5, h / 16.0);
-
-        // Folder outline: a tab on the upper left, a rounded body below.
-        QRectF body(stroke, h * 0.28, w * 0.78, h * 0.58);
-        QPainterPath folder;
-        folder.moveTo(body.left(), body.top() + h * 0.06);
-        folder.lineTo(body.left(), body.top() - h * 0.08);
-        folder.quadTo(body.left(), body.top() - h * 0.12, body.left() + h * 0.05, body.top() - h * 0.12);
-        folder.lineTo(body.left() + body.width() * 0.36, body.top() - h * 0.12);
-        folder.lineTo(body.left() + body.width() * 0.44, body.top());
-        folder.lineTo(body.right() - h * 0.05, body.top());
-        folder.quadTo(body.right(), body.top(), body.right(), body.top() + h * 0.05);
-        folder.lineTo(body.right(), body.bottom() - h * 0.05);
-        folder.quadTo(body.right(), body.bottom(), body.right() - h * 0.05, body.bottom());
-        folder.lineTo(body.left() + h * 0.05, body.bottom());
-        folder.quadTo(body.left(), body.bottom(), body.left(), body.bottom() - h * 0.05);
-        folder.closeSubpath();
-        p.setPen(QPen(accent, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(folder);
-        p.drawLine(QPointF(body.left(), body.top() + h * 0.06), QPointF(body.right(), body.top() + h * 0.06));
-
-        // The badge: a filled circle on the lower right with a question mark
-        // cut out of it.
-        const qreal r = h * 0.25;
-        const QPointF centre(w - r - stroke / 2, h - r - stroke / 2);
-        p.setPen(QPen(palette().color(QPalette::Window), stroke));
-        p.setBrush(accent);
-        p.drawEllipse(centre, r, r);
-        QFont mark = font();
-        mark.setBold(true);
-        mark.setPixelSize(qRound(r * 1.45));
-        p.setFont(mark);
-        p.setPen(palette().color(QPalette::Window));
-        p.drawText(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), Qt::AlignCenter, QStringLiteral("?"));
-    }
-};
 
 namespace {
 // Type sizes relative to the body text, as the desktop's title-2 (17) and

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class FolderSymbol;
+class QLabel;
 class QPushButton;
 
 // What a main window shows instead of the writing interface when its notes
@@ -42,9 +44,9 @@ private:
 
     QString m_missing;
     FileStorageService &m_storage;
-    class FolderSymbol *m_symbol = nullptr;
-    class QLabel *m_heading = nullptr;
-    class QLabel *m_explanation = nullptr;
+    FolderSymbol *m_symbol = nullptr;
+    QLabel *m_heading = nullptr;
+    QLabel *m_explanation = nullptr;
     QPushButton *m_locate = nullptr;
     QPushButton *m_useDefault = nullptr;
     QPushButton *m_tryAgain = nullptr;

@@ -1,7 +1,12 @@
 #include "app/settings/SettingsView.h"
 
 #include "app/settings/AppearanceMode.h"
+#include "app/settings/ListPopupStyle.h"
+#include "app/settings/SectionPanel.h"
+#include "app/settings/SettingSwitch.h"
+#include "app/settings/ThemeSegment.h"
 #include "text/DisplayNumber.h"
+#include "app/common/ElidingLabel.h"
 #include "app/common/MonospacedDigitsLabel.h"
 #include "app/common/ThinScrollBarStyle.h"
 #include "notes/sync/NotesFolderChange.h"
@@ -21,12 +26,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextDocument>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QProxyStyle>
 #include <QStyleFactory>
-#include <QStyleOption>
 #include <QApplication>
 #include <QSlider>
 #include <QStandardItemModel>
@@ -44,169 +45,6 @@ const QString SettingsView::noCompositorText =
 
 namespace {
 constexpr int sliderSteps = 1000; // the translucency slider moves without visible steps
-
-// One grouped section's rounded panel.
-class Panel : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.fillPath(path, palette().color(QPalette::Base));
-        QColor rim = palette().color(QPalette::WindowText);
-        rim.setAlphaF(0.08);
-        p.setPen(rim);
-        p.drawPath(path);
-    }
-};
-
-// Focus rings show only once the keyboard moved the focus, not on the
-// control that happens to hold it when the window opens.
-bool hasKeyboardFocus(const QWidget *widget)
-{
-    QStyleOption option;
-    option.initFrom(widget);
-    return (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
-}
-
-// One segment of the theme picker, drawn from the palette at paint time so
-// it follows a change of scheme at once; the chosen one in the selection
-// colour.
-class Segment : public QPushButton
-{
-public:
-    Segment(const QString &title, QWidget *parent) : QPushButton(title, parent)
-    {
-        setCheckable(true);
-        setMinimumWidth(64);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics = fontMetrics();
-        return {std::max(64, metrics.horizontalAdvance(text()) + 16), metrics.height() + 8};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPalette &pal = palette();
-        const bool chosen = isChecked();
-        QColor fill = pal.color(chosen ? QPalette::Highlight : QPalette::Button);
-        if (isDown())
-            fill = fill.darker(110);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        p.fillPath(path, fill);
-        p.setPen(pal.color(QPalette::Mid));
-        p.drawPath(path);
-        if (hasKeyboardFocus(this) && !chosen) {
-            QColor ring = pal.color(QPalette::Highlight);
-            p.setPen(QPen(ring, 1.5));
-            p.drawPath(path);
-        }
-        p.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                           chosen ? QPalette::HighlightedText : QPalette::ButtonText));
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
-
-// The on/off box of a setting, drawn from the palette: an outline in the
-// secondary colour that stands out from the panel in both schemes, filled
-// with the accent colour and a check mark when on.
-class SettingSwitch : public QCheckBox
-{
-public:
-    using QCheckBox::QCheckBox;
-    static constexpr int side = 16;
-    QSize sizeHint() const override { return {side + 4, side + 4}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPalette &pal = palette();
-        if (!isEnabled())
-            p.setOpacity(0.5);
-        const QRectF box(QPointF((width() - side) / 2.0, (height() - side) / 2.0), QSizeF(side, side));
-        QPainterPath path;
-        path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        if (isChecked()) {
-            QColor accent = pal.color(QPalette::Highlight);
-            if (isDown())
-                accent = accent.darker(115);
-            p.fillPath(path, accent);
-            QPen pen(pal.color(QPalette::HighlightedText), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            p.setPen(pen);
-            const QPointF o = box.topLeft();
-            p.drawPolyline(QPolygonF{o + QPointF(4, 8.5), o + QPointF(7, 11.5), o + QPointF(12, 5)});
-        } else {
-            p.fillPath(path, isDown() ? pal.color(QPalette::Button) : pal.color(QPalette::Base));
-            p.setPen(QPen(pal.color(QPalette::PlaceholderText), 1));
-            p.drawPath(path);
-        }
-        if (hasKeyboardFocus(this)) {
-            QColor ring = pal.color(QPalette::Highlight);
-            ring.setAlphaF(0.5);
-            p.setPen(QPen(ring, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
-        }
-    }
-};
-
-// Opens the typeface menu as a list under the box, so its height follows
-// the number of visible items instead of filling the screen.
-class ListPopupStyle : public QProxyStyle
-{
-public:
-    explicit ListPopupStyle(QStyle *base) : QProxyStyle(base) {}
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override
-    {
-        if (hint == SH_ComboBox_Popup)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-// A label that shortens its text in the middle when it does not fit. Its
-// text is a path, shown as it stands even when it looks like markup.
-class MiddleElidedLabel : public QLabel
-{
-public:
-    explicit MiddleElidedLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        refit();
-    }
-    QString fullText() const { return m_full; }
-    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full), QLabel::sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        refit();
-    }
-
-private:
-    void refit() { QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, std::max(0, width()))); }
-    QString m_full;
-};
 } // namespace
 
 SettingsView::SettingsView(QWidget *parent)
@@ -226,7 +64,7 @@ SettingsView::SettingsView(QWidget *parent)
         heading->setContentsMargins(4, column->count() ? 12 : 0, 0, 2);
         m_sectionTitles << heading;
         column->addWidget(heading);
-        auto *panel = new Panel(this);
+        auto *panel = new SectionPanel(this);
         auto *rows = new QVBoxLayout(panel);
         rows->setContentsMargins(12, 10, 12, 10);
         rows->setSpacing(10);
@@ -249,7 +87,7 @@ SettingsView::SettingsView(QWidget *parent)
     auto *segments = new QHBoxLayout;
     segments->setSpacing(0);
     for (const AppearanceMode mode : AppearanceMode::allCases()) {
-        auto *segment = new Segment(mode.title(), this);
+        auto *segment = new ThemeSegment(mode.title(), this);
         segment->setProperty("rawValue", mode.rawValue());
         m_theme->addButton(segment);
         segments->addWidget(segment);
@@ -352,7 +190,7 @@ SettingsView::SettingsView(QWidget *parent)
     auto *folderRow = new QHBoxLayout;
     folderRow->addWidget(new QLabel(QStringLiteral("Folder"), this));
     folderRow->addSpacing(12);
-    m_folder = new MiddleElidedLabel(this);
+    m_folder = new ElidingLabel(Qt::ElideMiddle, this);
     m_folder->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_secondary << m_folder;
     folderRow->addWidget(m_folder, 1);
@@ -523,7 +361,7 @@ void SettingsView::updateMarkdown()
 void SettingsView::updateFolder()
 {
     const QString path = Settings::shared().string(SettingsKeys::notesFolderPath);
-    static_cast<MiddleElidedLabel *>(m_folder)->setFullText(abbreviatedWithTilde(path, Paths::homeFolder()));
+    m_folder->setText(abbreviatedWithTilde(path, Paths::homeFolder()));
     // A tooltip is read as markup when it looks like markup: such a path
     // is handed over escaped, so it still reads as it stands.
     m_folder->setToolTip(Qt::mightBeRichText(path) ? Qt::convertFromPlainText(path) : path);

@@ -1,4 +1,5 @@
 #include "app/settings/SettingsView.h"
+#include "app/common/ElidingLabel.h"
 #include "app/shell/VellomarApp.h"
 #include "platform/Paths.h"
 #include "platform/RecordingDesktop.h"
@@ -213,6 +214,11 @@ private slots:
         QCOMPARE(view.folderValue()->toolTip(), path);
         QVERIFY(view.folderValue()->text().startsWith("~/"));
         QVERIFY(view.folderValue()->text().endsWith("Vellomar"));
+        // Shortened in the middle where it does not fit: both ends stay.
+        auto *folder = qobject_cast<ElidingLabel *>(view.folderValue());
+        QVERIFY(folder);
+        QVERIFY(folder->shownText().startsWith("~/"));
+        QVERIFY(folder->shownText().endsWith("Vellomar"));
         QVERIFY(!view.documentsRefusedLabel()->isVisibleTo(&view));
         Settings::shared().setBoolean(SettingsKeys::notesFolderDocumentsRefused, true);
         QVERIFY(view.documentsRefusedLabel()->isVisibleTo(&view));
