@@ -3,6 +3,7 @@
 // whole view for a keystroke, and always enough that the window shows what
 // a full repaint would show.
 #include "EditorHarness.h"
+#include "support/AnimationClock.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -68,6 +69,11 @@ class tst_editorrepaint : public QObject
     Q_OBJECT
 
     int m_flash = 0;
+    // The view's scroll bar shows when the view appears or scrolls and fades
+    // out a while later: pictures taken a moment apart would differ by it
+    // whenever the machine was slow between them. Its fade follows this
+    // clock, which the tests advance where they mean time to pass.
+    AnimationClock *m_clock = nullptr;
 
     static QRect paragraphRect(EditorHarness &h, int paragraph)
     {
@@ -80,6 +86,15 @@ class tst_editorrepaint : public QObject
         return h.window.screen()->grabWindow(h.window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
+    // A picture of the window with the scroll bar's area blanked: what the
+    // text shows, for pictures between which the bar may have faded.
+    static QImage withoutBar(EditorHarness &h, QImage image)
+    {
+        const QScrollBar *bar = h.view->verticalScrollBar();
+        QPainter(&image).fillRect(QRect(bar->mapTo(&h.window, QPoint(0, 0)), bar->size()), Qt::magenta);
+        return image;
+    }
+
     static void settle()
     {
         for (int i = 0; i < 3; ++i)
@@ -89,6 +104,7 @@ class tst_editorrepaint : public QObject
 private slots:
     void initTestCase()
     {
+        m_clock = new AnimationClock(this);
         m_flash = QApplication::cursorFlashTime();
         QApplication::setCursorFlashTime(0); // the caret stays on, so pictures compare
     }
@@ -320,6 +336,11 @@ private slots:
         h.view->viewport()->repaint();
         settle();
         QCOMPARE(withGhost, shown(h));
+        // The ghost stays a while; the scroll bar fades out meanwhile (and
+        // did at any time on a busy machine).
+        m_clock->pass(1000);
+        QVERIFY(shown(h) != withGhost);
+        QCOMPARE(withoutBar(h, shown(h)), withoutBar(h, withGhost));
 
         recorder.painted = QRegion();
         h.coordinator->dismissGhost();
@@ -329,10 +350,8 @@ private slots:
         for (int p : untouched)
             QVERIFY2(!recorder.painted.intersects(paragraphRect(h, p).adjusted(0, 4, 0, -4)),
                      qPrintable(QStringLiteral("paragraph %1 repainted").arg(p)));
-        // What a busy machine has yet to deliver of the dismissal is waited
-        // for, not a fixed number of event loop passes.
-        QTRY_COMPARE(shown(h), before);
         const QImage dismissed = shown(h);
+        QCOMPARE(withoutBar(h, dismissed), withoutBar(h, before));
         h.view->viewport()->repaint();
         settle();
         QCOMPARE(dismissed, shown(h));
