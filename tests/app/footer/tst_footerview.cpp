@@ -19,6 +19,55 @@
 
 #include <algorithm>
 
+namespace {
+
+// The widgets of the popup whose layout is not done. Once it is, each one
+// that has a layout and is placed by its parent's (and has no height given
+// outright) is as tall as its layout asks at its width. A part whose
+// content changed relays out its parent, and so on up to the popup, one
+// level per turn of the event loop; the levels not reached yet still
+// answer from their old hints, so the popup matches its layout before the
+// first turn, and after the panel's turn the panel looks whole inside a
+// popup of the old height (its bottom margin cut).
+QStringList unsettled(QWidget *popup)
+{
+    QList<QWidget *> all = popup->findChildren<QWidget *>();
+    all.prepend(popup);
+    QStringList found;
+    for (QWidget *w : all) {
+        QLayout *layout = w->layout();
+        if (!layout || !w->isVisibleTo(popup))
+            continue;
+        if (w != popup
+            && (w->minimumHeight() == w->maximumHeight() || !Layout::laidOut(w->parentWidget()->layout(), w)))
+            continue;
+        const int asked = layout->hasHeightForWidth() ? layout->totalHeightForWidth(w->width())
+                                                      : layout->totalSizeHint().height();
+        if (w->height() != asked)
+            found << QStringLiteral("%1 %2 high, its layout asks %3")
+                         .arg(QString::fromLatin1(w->metaObject()->className()))
+                         .arg(w->height())
+                         .arg(asked);
+    }
+    return found;
+}
+
+// Delivers the event loop's turns one at a time until the popup's layout
+// is done. A wait bounded by time may stop between any two turns on a busy
+// machine; this one never stops at a relayout half done.
+bool settle(QWidget *popup)
+{
+    for (int turn = 0; turn < 20; ++turn) {
+        if (unsettled(popup).isEmpty())
+            return true;
+        QCoreApplication::processEvents();
+    }
+    qWarning("%s", qPrintable(unsettled(popup).join(QLatin1Char('\n'))));
+    return false;
+}
+
+} // namespace
+
 class TestFooterView : public QObject
 {
     Q_OBJECT
@@ -221,10 +270,9 @@ private slots:
 
         for (const QString &search : {QStringLiteral("zzqq"), QString(), QStringLiteral("mono"), QString()}) {
             footer.picker()->setSearch(search);
-            // Whatever resize the new list asks for has run once the popup
-            // has its panel's height again (a fixed wait is one pass of the
-            // event loop on a busy machine).
-            QTRY_COMPARE(popup->height(), popup->layout()->totalHeightForWidth(popup->width()));
+            // Whatever resize the new list asks for has run.
+            QVERIFY(settle(popup));
+            QCOMPARE(popup->height(), popup->layout()->totalHeightForWidth(popup->width()));
             QCOMPARE(popup->geometry(), opened);
         }
         QVERIFY(footer.picker()->list()->isVisibleTo(popup));
@@ -250,14 +298,10 @@ private slots:
         // onto more lines or fewer.
         for (const QString &face : {QStringLiteral("New York"), QStringLiteral("SF Mono"), QStringLiteral("SF Pro")}) {
             Settings::shared().setString(SettingsKeys::fontName, face);
-            // The new sample relays the panel out, then the popup, over
-            // several turns of the event loop: until the popup has taken
-            // its panel's height, a layout without faults is only a step
-            // on the way.
-            QTRY_COMPARE(popup->height(), popup->layout()->totalHeightForWidth(popup->width()));
-            QStringList faults;
-            QTRY_VERIFY2((faults = Layout::faults(popup)).isEmpty(),
-                         qPrintable(face + ":\n" + faults.join(QLatin1Char('\n'))));
+            // The new sample relays the panel out, then the popup.
+            QVERIFY2(settle(popup), qPrintable(face));
+            const QStringList faults = Layout::faults(popup);
+            QVERIFY2(faults.isEmpty(), qPrintable(face + ":\n" + faults.join(QLatin1Char('\n'))));
             QVERIFY2(area.contains(popup->geometry()), qPrintable(face));
             // This screen has room for the whole panel.
             QCOMPARE(popup->height(), popup->layout()->totalHeightForWidth(popup->width()));
