@@ -183,7 +183,9 @@ void tst_ghosttext::lateAnswerIsDropped()
     }
     // Even an empty answer to this manual request says nothing now.
     g.source.calls[0].request->finish(std::nullopt);
-    QTest::qWait(20);
+    // The answer reaches the editor from the event loop, within the call that
+    // marks the request finished.
+    QTRY_VERIFY(g.source.calls[0].request->isFinished());
     QVERIFY(!g.h.coordinator->ghostRange());
     QCOMPARE(hint(), u"-"_qs);
     Ghost g2;
