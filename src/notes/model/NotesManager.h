@@ -103,8 +103,9 @@ public:
     // under way. It runs in short steps once the event loop runs, so the
     // window shows at once; the notes keep their names until then.
     bool isAdoptingNames() const;
-    // Renames per step of that renaming: a step of 256 stays well within a
-    // frame at 100,000 notes (model_adopt).
+    // Renames per step of that renaming. Each step also writes the whole
+    // index, so a step's turn of the event loop grows with the notes; at
+    // 2,000 notes 256 renames take ~14 ms (model_adopt).
     static constexpr int defaultRenamesPerAdoptionStep = 256;
 
     using QuitFlush = NoteSaver::QuitFlush;
