@@ -1,6 +1,8 @@
 #include "app/footer/FooterView.h"
 
+#include "app/footer/PickerPopup.h"
 #include "text/DisplayNumber.h"
+#include "app/common/ElidingLabel.h"
 #include "app/common/MonospacedDigitsLabel.h"
 #include "text/TextCounts.h"
 #include "app/picker/Typeface.h"
@@ -11,134 +13,11 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
-
-namespace {
-// The hint line: it gives way first when the row is short of room, its text
-// shortened at the end, so that the counts and the typeface button stay
-// whole and nothing runs into anything. text() keeps the whole message.
-class ElidingLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        const QRect area = contentsRect();
-        p.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
-// The popup around the picker: a rounded panel that closes on a click
-// outside it. The click that closes it is not replayed, so a second click
-// on the footer button closes the picker instead of opening it again.
-class PickerPopup : public QWidget
-{
-public:
-    explicit PickerPopup(QWidget *parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
-    {
-        setAttribute(Qt::WA_NoMouseReplay);
-        setAttribute(Qt::WA_DeleteOnClose);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(1, 1, 1, 1);
-        // As large as the panel's layout asks, its wrapped sample sentence
-        // at full height included, whenever its content changes (another
-        // face wraps the sentence onto more lines or fewer). A popup sized
-        // by the platform's default would be held to two thirds of the
-        // screen and squeeze the panel.
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-        m_picker = new TypefacePicker(this);
-        layout->addWidget(m_picker);
-        connect(m_picker, &TypefacePicker::dismissRequested, this, &QWidget::close);
-    }
-    TypefacePicker *picker() const { return m_picker; }
-
-    // Above the button (global rectangle), its right edge on the button's,
-    // and always inside the screen's available area; kept so whenever the
-    // panel's size changes.
-    void placeAbove(const QRect &button)
-    {
-        m_button = button;
-        fitToScreen();
-        layout()->activate();
-        place();
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        // Before the layout fixes the popup's size from the panel's.
-        if (event->type() == QEvent::LayoutRequest)
-            fitToScreen();
-        return QWidget::event(event);
-    }
-
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        if (m_button.isValid())
-            place();
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), palette().color(QPalette::Window));
-        QColor rim = palette().color(QPalette::WindowText);
-        rim.setAlphaF(0.15);
-        p.setPen(rim);
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-
-private:
-    const QScreen *screenOfButton() const
-    {
-        const QScreen *at = m_button.isValid() ? QGuiApplication::screenAt(m_button.center()) : nullptr;
-        return at ? at : screen();
-    }
-
-    // A screen too short for the whole panel takes the difference from its
-    // list.
-    void fitToScreen()
-    {
-        if (const QScreen *screen = screenOfButton()) {
-            const QMargins margins = layout()->contentsMargins();
-            m_picker->limitHeight(screen->availableGeometry().height() - margins.top() - margins.bottom());
-        }
-    }
-
-    void place()
-    {
-        QRect frame(QPoint(m_button.right() + 1 - width(), m_button.top() - height() - 6), size());
-        if (const QScreen *screen = screenOfButton()) {
-            const QRect area = screen->availableGeometry();
-            frame.moveRight(std::min(frame.right(), area.right()));
-            frame.moveLeft(std::max(frame.left(), area.left()));
-            frame.moveBottom(std::min(frame.bottom(), area.bottom()));
-            frame.moveTop(std::max(frame.top(), area.top()));
-        }
-        if (frame.topLeft() != pos())
-            move(frame.topLeft());
-    }
-
-    TypefacePicker *m_picker;
-    QRect m_button;
-};
-} // namespace
 
 FooterView::FooterView(QWidget *parent)
     : QWidget(parent)
@@ -152,8 +31,9 @@ FooterView::FooterView(QWidget *parent)
     // word count from jumping as the character count changes.
     m_characters = new MonospacedDigitsLabel(this);
     m_words = new MonospacedDigitsLabel(this);
-    m_hint = new ElidingLabel(this);
-    m_hint->setTextFormat(Qt::PlainText);
+    // The hint gives way first when the row is short of room, shortened at
+    // the end, so that the counts and the typeface button stay whole.
+    m_hint = new ElidingLabel(Qt::ElideRight, this);
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setVisible(false);
     m_hintOpacity = new QGraphicsOpacityEffect(m_hint);
@@ -274,7 +154,7 @@ bool FooterView::showPicker() const
 
 TypefacePicker *FooterView::picker() const
 {
-    return m_popup ? static_cast<PickerPopup *>(m_popup.data())->picker() : nullptr;
+    return m_popup ? m_popup->picker() : nullptr;
 }
 
 void FooterView::setShowPicker(bool show)

@@ -7,6 +7,7 @@
 class QLabel;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
+class PickerPopup;
 class QPushButton;
 class QTimer;
 class TypefacePicker;
@@ -70,5 +71,5 @@ private:
     QTimer *m_throttle = nullptr;
     QGraphicsOpacityEffect *m_hintOpacity = nullptr;
     QPropertyAnimation *m_hintFade = nullptr;
-    QPointer<QWidget> m_popup;
+    QPointer<PickerPopup> m_popup;
 };

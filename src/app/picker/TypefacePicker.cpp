@@ -1,5 +1,7 @@
 #include "app/picker/TypefacePicker.h"
 
+#include "app/picker/Card.h"
+#include "app/picker/TypefaceDelegate.h"
 #include "app/common/ClearSearchButton.h"
 #include "text/DisplayNumber.h"
 #include "app/common/MonospacedDigitsLabel.h"
@@ -15,11 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPainter>
-#include <QPainterPath>
 #include <QSlider>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,17 +28,6 @@ const QString TypefacePicker::sampleSentence =
     QStringLiteral("She wrote the way light comes through glass — slowly, then all at once.");
 
 namespace {
-
-QColor secondary(const QPalette &palette)
-{
-    return palette.color(QPalette::PlaceholderText);
-}
-
-QColor tint(const QPalette &palette)
-{
-    return palette.color(QPalette::Link);
-}
-
 // Lets the card behind a widget show through where its style would fill
 // with the base colour. A palette role, not a style sheet: a widget with a
 // style sheet keeps the colours it had when the sheet was applied.
@@ -49,108 +37,17 @@ void seeThrough(QWidget *widget)
     palette.setBrush(QPalette::Base, Qt::transparent);
     widget->setPalette(palette);
 }
-
-// A rounded card in the quaternary fill (the text colour, faint).
-class Card : public QWidget
-{
-public:
-    Card(int radius, QWidget *parent = nullptr) : QWidget(parent), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(0.1 * 0.4 * 2); // quaternary (~10 %) at opacity 0.4, doubled to read on a flat backdrop
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        p.fillPath(path, fill);
-    }
-
-private:
-    int m_radius;
-};
-
-class TypefaceDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        if (index.data(TypefacePicker::KindRole).toInt() == TypefacePicker::HeaderKind)
-            return {0, 10 + QFontMetrics(captionFont(option.font)).height() + 4};
-        return {0, TypefacePicker::rowHeight + 2};
-    }
-
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const QPalette &pal = option.palette;
-        const QRect r = option.rect;
-        if (index.data(TypefacePicker::KindRole).toInt() == TypefacePicker::HeaderKind) {
-            QFont f = captionFont(option.font);
-            f.setWeight(QFont::DemiBold);
-            p->setFont(f);
-            p->setPen(secondary(pal));
-            p->drawText(r.adjusted(14, 10, -14, -4), Qt::AlignLeft | Qt::AlignVCenter,
-                        index.data(Qt::DisplayRole).toString().toUpper());
-            p->restore();
-            return;
-        }
-        const QRect row = r.adjusted(0, 1, 0, -1);
-        const bool current = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        if (current) {
-            QColor fill = tint(pal);
-            fill.setAlphaF(0.12);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(row), 8, 8);
-            p->fillPath(path, fill);
-        } else if (option.state & QStyle::State_MouseOver) {
-            QColor fill = pal.color(QPalette::WindowText);
-            fill.setAlphaF(0.05);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(row), 8, 8);
-            p->fillPath(path, fill);
-        }
-        const QRect content = row.adjusted(14, 0, -14, 0);
-        // Checkmark box, 16 wide, at the right; drawn only for the current face.
-        const QRect checkBox(content.right() - 15, content.top(), 16, content.height());
-        if (current) {
-            const QIcon check = Symbols::icon(QStringLiteral("checkmark"), tint(pal), 12);
-            check.paint(p, QRect(checkBox.center().x() - 6, checkBox.center().y() - 6, 12, 12));
-        }
-        int right = checkBox.left() - 8;
-        const QString tag = index.data(TypefacePicker::TagRole).toString();
-        if (!tag.isEmpty()) {
-            QFont f = captionFont(option.font);
-            p->setFont(f);
-            p->setPen(secondary(pal));
-            const QString text = tag.toUpper();
-            const int w = QFontMetrics(f).horizontalAdvance(text);
-            p->drawText(QRect(right - w, content.top(), w, content.height()), Qt::AlignRight | Qt::AlignVCenter, text);
-            right -= w + 8;
-        }
-        const QFont face = Typeface::font(index.data(TypefacePicker::FontNameRole).toString(), 16);
-        p->setFont(face);
-        p->setPen(pal.color(QPalette::WindowText));
-        const QRect nameRect(content.left(), content.top(), std::max(0, right - content.left()), content.height());
-        p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(face).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                  nameRect.width()));
-        p->restore();
-    }
-
-    static QFont captionFont(QFont base)
-    {
-        base.setPointSizeF(std::max(8.0, base.pointSizeF() - 2));
-        return base;
-    }
-};
-
 } // namespace
+
+QColor TypefacePicker::secondaryColour(const QPalette &palette)
+{
+    return palette.color(QPalette::PlaceholderText);
+}
+
+QColor TypefacePicker::tintColour(const QPalette &palette)
+{
+    return palette.color(QPalette::Link);
+}
 
 TypefacePicker::TypefacePicker(QWidget *parent)
     : QWidget(parent)
@@ -402,7 +299,7 @@ void TypefacePicker::changeEvent(QEvent *event)
     // Secondary texts and symbols follow the palette of the light or dark scheme.
     const QPalette pal = palette();
     QPalette secondaryPalette = pal;
-    secondaryPalette.setColor(QPalette::WindowText, secondary(pal));
+    secondaryPalette.setColor(QPalette::WindowText, secondaryColour(pal));
     for (QLabel *label : findChildren<QLabel *>(QStringLiteral("secondaryText")))
         label->setPalette(secondaryPalette);
     m_caption->setPalette(secondaryPalette);
@@ -411,10 +308,10 @@ void TypefacePicker::changeEvent(QEvent *event)
     QFont captionFont = m_caption->font();
     captionFont.setPointSizeF(std::max(8.0, font().pointSizeF() - 2));
     m_caption->setFont(captionFont);
-    m_searchIcon->setPixmap(Symbols::icon(QStringLiteral("magnifyingglass"), secondary(pal), 12).pixmap(14, 14));
-    m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), secondary(pal), 12));
+    m_searchIcon->setPixmap(Symbols::icon(QStringLiteral("magnifyingglass"), secondaryColour(pal), 12).pixmap(14, 14));
+    m_clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), secondaryColour(pal), 12));
     QPalette tinted = pal;
-    tinted.setColor(QPalette::ButtonText, tint(pal));
+    tinted.setColor(QPalette::ButtonText, tintColour(pal));
     m_done->setPalette(tinted);
     if (event)
         QWidget::changeEvent(event);

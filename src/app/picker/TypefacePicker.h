@@ -34,6 +34,11 @@ public:
 
     explicit TypefacePicker(QWidget *parent = nullptr);
 
+    // The colour of the panel's secondary texts and symbols, and its tint
+    // (the current face's row and checkmark, "Done").
+    static QColor secondaryColour(const QPalette &palette);
+    static QColor tintColour(const QPalette &palette);
+
     // The lists as they stand for the current "fontName" and search.
     QList<Typeface> suggestedTypefaces() const;
     QList<Typeface> filteredSuggested() const;
