@@ -3,10 +3,11 @@
 #include "app/picker/Card.h"
 #include "app/picker/TypefaceDelegate.h"
 #include "app/common/ClearSearchButton.h"
-#include "text/DisplayNumber.h"
 #include "app/common/MonospacedDigitsLabel.h"
+#include "app/common/SeeThroughBase.h"
 #include "app/common/Symbols.h"
 #include "app/common/ThinScrollBarStyle.h"
+#include "text/DisplayNumber.h"
 #include "export/FontResolver.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -26,18 +27,6 @@
 
 const QString TypefacePicker::sampleSentence =
     QStringLiteral("She wrote the way light comes through glass — slowly, then all at once.");
-
-namespace {
-// Lets the card behind a widget show through where its style would fill
-// with the base colour. A palette role, not a style sheet: a widget with a
-// style sheet keeps the colours it had when the sheet was applied.
-void seeThrough(QWidget *widget)
-{
-    QPalette palette = widget->palette();
-    palette.setBrush(QPalette::Base, Qt::transparent);
-    widget->setPalette(palette);
-}
-} // namespace
 
 QColor TypefacePicker::secondaryColour(const QPalette &palette)
 {
@@ -97,7 +86,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     m_search->setPlaceholderText(QStringLiteral("Search typefaces"));
     m_search->setFrame(false);
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    seeThrough(m_search);
+    SeeThroughBase::apply(m_search);
     searchRow->addWidget(m_search, 1);
     m_clear = new ClearSearchButton(12, searchCard);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
@@ -123,7 +112,7 @@ TypefacePicker::TypefacePicker(QWidget *parent)
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
-    seeThrough(m_list);
+    SeeThroughBase::apply(m_list);
     ThinScrollBarStyle::apply(m_list);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.data(KindRole).toInt() == RowKind)

@@ -4,6 +4,7 @@
 #include "app/sidebar/NoteRowDelegate.h"
 #include "app/sidebar/SidebarListModel.h"
 #include "app/sidebar/SidebarView.h"
+#include "app/common/SeeThroughBase.h"
 #include "app/common/ThinScrollBarStyle.h"
 #include "notes/model/NotesManager.h"
 #include "platform/widgets/DragImageMask.h"
@@ -50,11 +51,7 @@ SidebarListView::SidebarListView(SidebarView *sidebar, SidebarListModel *model)
         hover(indexAt(m_dragPos));
     });
     viewport()->setAutoFillBackground(false);
-    // What lies behind the list shows through where its style would fill
-    // with the base colour (a palette role, so it follows scheme switches).
-    QPalette palette = this->palette();
-    palette.setBrush(QPalette::Base, Qt::transparent);
-    setPalette(palette);
+    SeeThroughBase::apply(this);
     ThinScrollBarStyle::apply(this);
 }
 

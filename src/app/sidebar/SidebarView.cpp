@@ -1,6 +1,7 @@
 #include "app/sidebar/SidebarView.h"
 
 #include "app/common/ClearSearchButton.h"
+#include "app/common/SeeThroughBase.h"
 #include "app/common/Symbols.h"
 #include "app/sidebar/ArrowlessMenuButtonStyle.h"
 #include "app/sidebar/NoteRow.h"
@@ -43,19 +44,6 @@
 
 #include <functional>
 
-namespace {
-// Lets what lies behind a widget show through where its style would fill
-// with the base colour. A palette role, not a style sheet: a widget with a
-// style sheet keeps the colours it had when the sheet was applied, and would
-// stay in the old scheme after a switch between light and dark.
-void seeThrough(QWidget *widget)
-{
-    QPalette palette = widget->palette();
-    palette.setBrush(QPalette::Base, Qt::transparent);
-    widget->setPalette(palette);
-}
-} // namespace
-
 SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     : QWidget(parent)
     , m_notesManager(notesManager)
@@ -81,7 +69,7 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setAccessibleName(QStringLiteral("Search notes"));
     m_search->setFrame(false);
-    seeThrough(m_search);
+    SeeThroughBase::apply(m_search);
     m_search->installEventFilter(this);
     searchRow->addWidget(m_search, 1);
     m_clear = new ClearSearchButton(14, searchBox);
