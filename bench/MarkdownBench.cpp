@@ -1,5 +1,6 @@
 #include "BenchRegistry.h"
 #include "BenchTools.h"
+#include "support/Paragraphs.h"
 
 #include "export/ExportRenderer.h"
 #include "export/FontResolver.h"
@@ -52,24 +53,6 @@ QString markdownCorpus(qint64 bytes)
         corpus += text;
     }
     return corpus;
-}
-
-QStringList paragraphsOf(const QString &text)
-{
-    QStringList out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        else if (c != u'\n' && c != u'\r' && c != QChar(0x2029))
-            continue;
-        out << text.mid(start, i + 1 - start);
-        start = i + 1;
-    }
-    if (start < text.size())
-        out << text.mid(start);
-    return out;
 }
 
 // One scan of the whole text with one compiled ICU pattern: the floor a

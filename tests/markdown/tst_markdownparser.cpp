@@ -1,5 +1,6 @@
 #include "markdown/MarkdownRenderer.h"
 #include "support/MarkdownGenerator.h"
+#include "support/Paragraphs.h"
 
 #include <QSet>
 #include <QRandomGenerator>
@@ -95,26 +96,6 @@ QString checkInvariants(const QString &text, const ParsedParagraph &p)
             return QStringLiteral("indent text");
     }
     return {};
-}
-
-// Splits at the paragraph ends the editor uses ("\n", "\r", "\r\n", U+2029),
-// each paragraph keeping its terminator.
-QStringList paragraphs(const QString &text)
-{
-    QStringList out;
-    int start = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        else if (c != u'\n' && c != u'\r' && c != QChar(0x2029))
-            continue;
-        out << text.mid(start, i + 1 - start);
-        start = i + 1;
-    }
-    if (start < text.size())
-        out << text.mid(start);
-    return out;
 }
 
 } // namespace
@@ -379,7 +360,7 @@ private slots:
         const QString text = MarkdownGenerator(seed).document(1'000'000);
         int paragraphCount = 0;
         QSet<int> kinds;
-        for (const QString &para : paragraphs(text)) {
+        for (const QString &para : paragraphsOf(text)) {
             const ParsedParagraph p = parseParagraph(para);
             const QString broken = checkInvariants(para, p);
             if (!broken.isEmpty())
