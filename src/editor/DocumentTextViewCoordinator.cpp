@@ -47,17 +47,18 @@ bool isLineBreak(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar(0x2029);
 }
 
-// The offset in `to`'s part [toStart, toEnd] at the line and column that
-// offset `at` has in `from`'s part [fromStart, fromEnd], both counted from
-// the part's start. A line the part no longer has gives the part's end; a
-// column past its line's end gives the line's end.
-int moveByLineAndColumn(const QString &from, int fromStart, int fromEnd, int at, const QString &to, int toStart,
-                        int toEnd)
+// The offset in `to` at the line number and column that offset `at` has
+// in `from`, the column clamped to that line's end in `to`. Only a line
+// that starts at or before `lastLine` counts: a caret in a stretch that
+// another program changed stays in that stretch's lines (or at the start of
+// the line right after them), and a line the stretch no longer has gives
+// `lastLine` itself. Linear in the text before the caret.
+int moveByLineAndColumn(const QString &from, int at, const QString &to, int lastLine)
 {
-    at = std::clamp(at, fromStart, fromEnd);
+    at = std::clamp(at, 0, int(from.size()));
     int line = 0;
-    int lineStart = fromStart;
-    for (int i = fromStart + 1; i <= at; ++i) {
+    int lineStart = 0;
+    for (int i = 1; i <= at; ++i) {
         if (lineStartsAt(from, i)) {
             ++line;
             lineStart = i;
@@ -65,17 +66,19 @@ int moveByLineAndColumn(const QString &from, int fromStart, int fromEnd, int at,
     }
     const int column = at - lineStart;
 
-    int place = toEnd;
-    int start = toStart;
-    for (int i = toStart + 1; line > 0 && i <= toEnd; ++i) {
+    int place = lastLine;
+    int start = 0;
+    for (int i = 1; line > 0 && i <= lastLine; ++i) {
         if (lineStartsAt(to, i)) {
             --line;
             start = i;
         }
     }
     if (line == 0) {
+        // The column counts from the start of the whole line, and the line
+        // ends where `to` breaks it, inside the stretch or past it.
         int end = start;
-        while (end < toEnd && !isLineBreak(to.at(end)))
+        while (end < to.size() && !isLineBreak(to.at(end)))
             ++end;
         place = std::min(start + column, end);
     }
@@ -238,15 +241,17 @@ void DocumentTextViewCoordinator::replaceKeepingPlace(const QString &text, Place
         ++suffix;
     const auto map = [&](int raw) {
         if (placement == Placement::LineAndColumn)
-            return moveByLineAndColumn(old, 0, oldLen, raw, text, 0, newLen);
+            return moveByLineAndColumn(old, raw, text, newLen);
         if (raw < prefix)
             return raw;
         if (raw > oldLen - suffix)
             return raw + (newLen - oldLen);
         // Inside the changed part or at its edge: a character offset would
         // land wherever the new text happens to have one, often in another
-        // line; the line and column within the part say where the caret was.
-        return moveByLineAndColumn(old, prefix, oldLen - suffix, raw, text, prefix, newLen - suffix);
+        // line, and a column counted from the part's start puts the next key
+        // in the middle of what the part left of the line. The caret keeps
+        // its line and its column in that line.
+        return moveByLineAndColumn(old, raw, text, newLen - suffix);
     };
 
     QTextDocument *doc = m_textView->document();

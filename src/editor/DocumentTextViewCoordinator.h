@@ -67,7 +67,8 @@ public:
     enum class Placement {
         // Before the part that changed: they stay; after it: they move by
         // the difference in length; inside it or at its edge: they keep
-        // their line and column within the part, clamped to its new text.
+        // their line number and their column in that line, clamped to the
+        // line's new end (a line the part no longer has: the part's end).
         ThroughChange,
         // They keep their line and column in the whole text, clamped to it
         // (the text is another program's, not a change of the one shown).

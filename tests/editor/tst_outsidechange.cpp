@@ -80,8 +80,9 @@ void TestOutsideChange::selectionKeepsItsPlaceInTheText_data()
         << QByteArray("a\r\nb\r\nc\r\nd") << QByteArray("c\r\nd") << 6 << 6 << 2 << 2;
     QTest::newRow("caret inside the changed part")
         << QByteArray("alpha beta gamma") << QByteArray("alpha BETTER gamma") << 8 << 8 << 8 << 8;
+    // Column 8 of the line, which is still there: "keep tha|t".
     QTest::newRow("caret inside a part that went") << QByteArray("keep this and that") << QByteArray("keep that")
-                                                   << 8 << 8 << 7 << 7; // "keep th|at"
+                                                   << 8 << 8 << 8 << 8;
     QTest::newRow("selection around the change")
         << QByteArray("# Title\nbody text\nend") << QByteArray("# Title\nbody words\nend") << 8 << 21 << 8 << 22;
     // The caret right after text that went, with a change further on (a
@@ -104,6 +105,15 @@ void TestOutsideChange::selectionKeepsItsPlaceInTheText_data()
         << QByteArray("one\r\ntwoAAA\r\nthree") << QByteArray("one\r\ntwo\r\nthree\r\n") << 10 << 10 << 7 << 7;
     QTest::newRow("selection from before the change into it")
         << QByteArray("intro\nkeep X here\nend") << QByteArray("intro\nKEEP\nend!") << 2 << 12 << 2 << 10;
+    // A caret in a line that another program shortened keeps its column
+    // in that line, clamped to the line's new end: not the end of the
+    // changed stretch, which would put the next key inside "abXj".
+    QTest::newRow("caret past the end of a shortened line")
+        << QByteArray("l1\nabcdefghij\nl3\n") << QByteArray("l1\nabXj\nl3\n") << 11 << 11 << 7 << 7;
+    // The caret's line lost its text: it goes to the end of the line that
+    // now stands there ("l3"), not into the middle of it.
+    QTest::newRow("caret in a line that went")
+        << QByteArray("l1\nl2 text\nl3\n") << QByteArray("l1\nl3\n") << 6 << 6 << 5 << 5;
 }
 
 void TestOutsideChange::selectionKeepsItsPlaceInTheText()
