@@ -3,6 +3,7 @@
 #include "export/EditorColors.h"
 #include "export/FontResolver.h"
 #include "markdown/MarkdownRenderer.h"
+#include "markdown/ParagraphDirection.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -129,13 +130,13 @@ std::unique_ptr<QTextDocument> render(const QString &text, const QString &fontNa
             formats.erase(formats.begin() + r.location, formats.begin() + r.end());
         }
 
+        // Every line reads the way its text does (the editor asks the same
+        // question of the same paragraph), and a list item's indent is on
+        // the side where its lines start.
+        const Qt::LayoutDirection direction = ParagraphDirection::of(line, parsed);
+        blockFormat.setLayoutDirection(direction);
         if (parsed.block.type == ParsedParagraph::Block::ListItem) {
-            // The indent is on the side where the line starts: the right
-            // for an item whose text reads right to left (its first strong
-            // character, as the layout decides it).
-            const bool rightToLeft = chars.isRightToLeft();
-            blockFormat.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-            if (rightToLeft)
+            if (direction == Qt::RightToLeft)
                 blockFormat.setRightMargin(18);
             else
                 blockFormat.setLeftMargin(18);
