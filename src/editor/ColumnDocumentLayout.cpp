@@ -1,5 +1,7 @@
 #include "editor/ColumnDocumentLayout.h"
 
+#include "markdown/ParagraphDirection.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLinearGradient>
@@ -339,8 +341,15 @@ void ColumnDocumentLayout::layoutBlock(const QTextBlock &block) const
                   [](const auto &a, const auto &b) { return a.start < b.start; });
     }
     tl->setFormats(formats);
+    // The paragraph's own direction, not one guessed from the layout's text
+    // (which holds the ghost) or taken from the widget: its lines start on
+    // that side and the bidirectional order follows it.
+    const Qt::LayoutDirection direction = style ? style->direction : ParagraphDirection::ofPlain(block.text());
+    const bool rightToLeft = direction == Qt::RightToLeft;
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
+    option.setAlignment((rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
     tl->setTextOption(option);
     tl->setFont(document()->defaultFont());
 
@@ -353,9 +362,11 @@ void ColumnDocumentLayout::layoutBlock(const QTextBlock &block) const
         QTextLine line = tl->createLine();
         if (!line.isValid())
             break;
-        const qreal x = n == 0 ? 0 : std::min(indent, width - 1);
-        line.setLineWidth(std::max<qreal>(1, width - x));
-        line.setPosition(QPointF(x, y));
+        // Wrapped lines stand `indent` in from the side the paragraph
+        // starts at: the left, or the right for right-to-left text.
+        const qreal in = n == 0 ? 0 : std::min(indent, width - 1);
+        line.setLineWidth(std::max<qreal>(1, width - in));
+        line.setPosition(QPointF(rightToLeft ? 0 : in, y));
         y += line.height() + spacing;
     }
     tl->endLayout();
@@ -601,8 +612,9 @@ void ColumnDocumentLayout::drawBlocks(QPainter *painter, const PaintContext &con
             const int at = toLayout(style->bulletAt);
             const QTextLine line = tl->lineForTextPosition(at);
             if (line.isValid()) {
-                const qreal x = line.cursorToX(at);
-                const QFontMetricsF fm(style->bulletFont);
+                // The typed bullet's left edge: its leading edge in a
+                // left-to-right run, its trailing edge in a right-to-left one.
+                const qreal x = std::min(line.cursorToX(at, QTextLine::Leading), line.cursorToX(at, QTextLine::Trailing));
                 painter->save();
                 painter->setFont(style->bulletFont);
                 painter->setPen(style->bulletColor);
@@ -678,7 +690,9 @@ int ColumnDocumentLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accu
             break;
         }
     }
-    if (accuracy == Qt::ExactHit && (local.x() < line.x() || local.x() > line.x() + line.naturalTextWidth()))
+    // Where the line's text stands (a right-to-left line is aligned right).
+    const QRectF text = line.naturalTextRect();
+    if (accuracy == Qt::ExactHit && (local.x() < text.left() || local.x() > text.right()))
         return -1;
     return layoutToDocument(block, line.xToCursor(local.x()));
 }
@@ -700,7 +714,8 @@ int ColumnDocumentLayout::characterAt(const QPointF &point) const
     for (int n = 0; n < tl->lineCount(); ++n) {
         const QTextLine line = tl->lineAt(n);
         if (local.y() >= line.y() && local.y() < line.y() + line.height()) {
-            if (local.x() < line.x() || local.x() >= line.x() + line.naturalTextWidth())
+            const QRectF text = line.naturalTextRect();
+            if (local.x() < text.left() || local.x() >= text.right())
                 return -1;
             const int pos = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
             const int docPos = layoutToDocument(block, pos);

@@ -21,7 +21,10 @@ struct BlockStyle : public QTextBlockUserData {
     QList<QTextLayout::FormatRange> formats; // paragraph-relative, sorted by start
     qreal lineSpacing = 6;
     qreal spaceBefore = 0;
-    qreal headIndent = 0;   // wrapped lines start this far right of the first
+    qreal headIndent = 0;   // wrapped lines start this far in from the side the first starts at
+    // Which way the paragraph reads; a right-to-left one starts at the
+    // column's right edge, and its hanging indent is taken on that side.
+    Qt::LayoutDirection direction = Qt::LeftToRight;
     int bulletAt = -1;      // paragraph position of a typed bullet drawn as "•"
     QFont bulletFont;
     QColor bulletColor;

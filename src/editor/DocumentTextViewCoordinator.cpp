@@ -6,6 +6,7 @@
 #include "export/EditorColors.h"
 #include "export/FontResolver.h"
 #include "markdown/MarkdownRenderer.h"
+#include "markdown/ParagraphDirection.h"
 #include "editor/SuggestionSource.h"
 #include "editor/TextAttributes.h"
 #include "platform/Notifications.h"
@@ -576,12 +577,16 @@ void DocumentTextViewCoordinator::styleMarkdownParagraph(const QTextBlock &const
         base.setFont(body);
         base.setForeground(colors.label);
         add(0, textLength, base);
+        style->direction = ParagraphDirection::ofPlain(blockText);
         block.setUserData(style);
         return;
     }
 
     const QString text = blockText + (block.next().isValid() ? u"\n"_qs : QString());
     const auto parsed = MarkdownRenderer::parseParagraph(text);
+    // Decided from what the reader sees, as for the printed page, so the
+    // paragraph does not turn round when the caret shows its markers.
+    style->direction = ParagraphDirection::of(text, parsed);
     const int length = m_textView->document()->characterCount() - 1;
     const bool isCaretParagraph = m_textView->document()->findBlock(std::min(length, caret)) == block;
 
