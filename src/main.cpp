@@ -1,9 +1,11 @@
 #include "app/shell/VellomarApp.h"
+#include "platform/Compositor.h"
 #include "platform/widgets/DesktopDialogs.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
 #include "platform/widgets/SystemDesktop.h"
+#include "platform/widgets/X11Compositor.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -26,6 +28,8 @@ int main(int argc, char *argv[])
     Dialogs::setCurrent(&dialogs);
     SystemDesktop desktop;
     Desktop::setCurrent(&desktop);
+    X11Compositor compositor;
+    Compositor::setCurrent(&compositor);
 
     // A session that ends (SIGTERM) quits through the normal path, which
     // writes every pending edit.
@@ -38,5 +42,6 @@ int main(int argc, char *argv[])
     Settings::shared().sync();
     Dialogs::setCurrent(nullptr);
     Desktop::setCurrent(nullptr);
+    Compositor::setCurrent(nullptr);
     return code;
 }

@@ -10,7 +10,7 @@
 #include "app/common/MonospacedDigitsLabel.h"
 #include "app/common/ThinScrollBarStyle.h"
 #include "notes/sync/NotesFolderChange.h"
-#include "platform/widgets/Compositor.h"
+#include "platform/Compositor.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -40,8 +40,7 @@ const QString SettingsView::documentsRefusedText =
     QStringLiteral("Vellomar could not use your Documents folder, so your notes are in its data folder. "
                    "Choose Change… to pick another one.");
 const QString SettingsView::intelligenceText = QStringLiteral("Suggestions need a Mac with Apple silicon.");
-const QString SettingsView::noCompositorText =
-    QStringLiteral("Needs a compositing window manager.");
+const QString SettingsView::noBlurText = QStringLiteral("Needs a desktop that blurs behind windows.");
 
 namespace {
 constexpr int sliderSteps = 1000; // the translucency slider moves without visible steps
@@ -117,7 +116,7 @@ SettingsView::SettingsView(QWidget *parent)
             Settings::shared().setReal(SettingsKeys::glassTransparency, double(value) / sliderSteps);
     });
     translucency->addWidget(m_translucency);
-    m_translucencyCaption = secondaryLabel(noCompositorText, this);
+    m_translucencyCaption = secondaryLabel(noBlurText, this);
     m_translucencyCaption->setWordWrap(true);
     m_translucencyCaption->setProperty("caption", true);
     translucency->addWidget(m_translucencyCaption);
@@ -224,6 +223,8 @@ SettingsView::SettingsView(QWidget *parent)
     s.observe(SettingsKeys::markdownRendering, this, [this] { updateMarkdown(); });
     s.observe(SettingsKeys::notesFolderPath, this, [this] { updateFolder(); });
     s.observe(SettingsKeys::notesFolderDocumentsRefused, this, [this] { updateDocumentsRefused(); });
+    // The desktop's blur may start or stop while the window is open.
+    connect(&Compositor::current(), &Compositor::changed, this, &SettingsView::updateTranslucencyAvailability);
 
     applyColours();
     updateTheme();
@@ -295,7 +296,7 @@ void SettingsView::updateTranslucency()
 void SettingsView::updateTranslucencyAvailability()
 {
     // The whole row reads as off, and the caption under it says why.
-    const bool available = Compositor::isCompositing();
+    const bool available = Compositor::current().blursBehindWindows();
     for (QWidget *part : std::initializer_list<QWidget *>{m_translucencyTitle, m_translucencyValue, m_translucency})
         part->setEnabled(available);
     m_translucencyCaption->setVisible(!available);
@@ -398,7 +399,6 @@ void SettingsView::changeEvent(QEvent *event)
 
 void SettingsView::showEvent(QShowEvent *event)
 {
-    // A compositor may have started or stopped since the window was built.
     updateTranslucencyAvailability();
     QWidget::showEvent(event);
 }

@@ -29,9 +29,9 @@ public:
     static constexpr int typefaceMenuRows = 12;
     static const QString documentsRefusedText;
     static const QString intelligenceText;
-    // Shown under the translucency row, which is off, on a desktop without
-    // a compositor.
-    static const QString noCompositorText;
+    // Shown under the translucency row, which is off, on a desktop that
+    // does not blur behind windows (the window is opaque there).
+    static const QString noBlurText;
 
     explicit SettingsView(QWidget *parent = nullptr);
 
@@ -71,7 +71,7 @@ protected:
 private:
     void updateTheme();
     void updateTranslucency();
-    // The slider works only where a compositor can show through the window.
+    // The slider works only where the desktop blurs behind the window.
     void updateTranslucencyAvailability();
     void updateTypefaces();
     void updateTextSize();

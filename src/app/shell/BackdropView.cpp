@@ -1,6 +1,6 @@
 #include "app/shell/BackdropView.h"
 
-#include "platform/widgets/Compositor.h"
+#include "platform/Compositor.h"
 
 #include <QEvent>
 #include <QLinearGradient>
@@ -38,7 +38,7 @@ void BackdropView::applyBackdrop()
         m_blurApplied = false;
         return;
     }
-    m_blurApplied = Compositor::setBlurBehind(top->windowHandle(), want) && want;
+    m_blurApplied = Compositor::current().setBlurBehind(top->windowHandle(), want) && want;
 }
 
 bool BackdropView::event(QEvent *event)

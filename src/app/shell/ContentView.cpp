@@ -2,10 +2,11 @@
 
 #include "app/shell/BackdropView.h"
 #include "app/shell/MainView.h"
+#include "app/shell/ReadableTint.h"
 #include "app/shell/WindowAccessor.h"
 #include "notes/storage/FileStorageService.h"
 #include "app/settings/LocateFolderView.h"
-#include "platform/widgets/Compositor.h"
+#include "platform/Compositor.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -25,6 +26,9 @@ ContentView::ContentView(QWidget *parent) : QWidget(parent)
     Settings &settings = Settings::shared();
     for (const QString &key : {SettingsKeys::glassTransparency, SettingsKeys::backdropBlur, SettingsKeys::liquidGlass})
         settings.observe(key, this, [this] { restyleBackdrop(); });
+    // A compositor or its blur that stops makes the window opaque at once;
+    // one that starts is taken up as soon as it blurs.
+    connect(&Compositor::current(), &Compositor::changed, this, &ContentView::restyleBackdrop);
 
     if (m_missingFolder) {
         auto *locate = new LocateFolderView(*m_missingFolder, FileStorageService::shared(), this);
@@ -38,8 +42,10 @@ ContentView::ContentView(QWidget *parent) : QWidget(parent)
         showMainView();
     }
 
-    // Sets up the hosting window one turn later, once this view is in it.
-    new WindowAccessor(this);
+    // Sets up the hosting window one turn later, once this view is in it;
+    // whether it can show translucency is known from then on.
+    auto *accessor = new WindowAccessor(this);
+    connect(accessor, &WindowAccessor::configured, this, &ContentView::restyleBackdrop);
 }
 
 void ContentView::showMainView()
@@ -60,10 +66,14 @@ void ContentView::showMainView()
 void ContentView::restyleBackdrop()
 {
     Settings &settings = Settings::shared();
+    // Translucent only where the desktop blurs what shows through, and
+    // only in a window made with an alpha channel (it cannot get one later).
+    const bool liquidGlass = settings.boolean(SettingsKeys::liquidGlass, SettingsDefaults::liquidGlass);
+    const bool desktopBlurs =
+        Compositor::current().blursBehindWindows() && window()->testAttribute(Qt::WA_TranslucentBackground);
     const BackdropStyle style = BackdropStyle::make(
-        settings.real(RealSettings::glassTransparency),
-        settings.real(RealSettings::backdropBlur),
-        settings.boolean(SettingsKeys::liquidGlass, SettingsDefaults::liquidGlass), Compositor::isCompositing());
+        settings.real(RealSettings::glassTransparency), settings.real(RealSettings::backdropBlur), liquidGlass,
+        desktopBlurs, desktopBlurs ? ReadableTint::minimum(palette(), liquidGlass) : 0.0);
     m_backdrop->setBlurRadius(settings.real(RealSettings::backdropBlur));
     m_backdrop->setStyle(style);
 }
@@ -71,6 +81,14 @@ void ContentView::restyleBackdrop()
 QSize ContentView::minimumSizeHint() const
 {
     return m_content ? m_content->minimumSizeHint() : QWidget::minimumSizeHint();
+}
+
+void ContentView::changeEvent(QEvent *event)
+{
+    // The readable tint depends on the scheme's colours.
+    if (event->type() == QEvent::PaletteChange)
+        restyleBackdrop();
+    QWidget::changeEvent(event);
 }
 
 void ContentView::resizeEvent(QResizeEvent *event)

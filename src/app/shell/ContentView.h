@@ -15,7 +15,8 @@ class BackdropView;
 // is made: with the folder missing it shows the missing-folder view until
 // that view resolves the folder, then (or at once) the writing interface.
 // Behind both lies the window's backdrop, restyled live from
-// "glassTransparency", "backdropBlur" and "liquidGlass".
+// "glassTransparency", "backdropBlur" and "liquidGlass", from the colour
+// scheme and from what the desktop's compositor offers.
 class ContentView : public QWidget
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ signals:
     void mainViewShown(MainView *mainView);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // A press that no view above took (bare background) moves the window.
     void mousePressEvent(QMouseEvent *event) override;

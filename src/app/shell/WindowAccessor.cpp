@@ -1,6 +1,6 @@
 #include "app/shell/WindowAccessor.h"
 
-#include "platform/widgets/Compositor.h"
+#include "platform/Compositor.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -30,10 +30,12 @@ void WindowAccessor::configureWindow(QWidget *view)
     if (!window || window == view)
         return; // not placed in a window
 
-    // Translucent only where a compositor can show it; before the native
-    // window exists, so the surface gets an alpha channel. Title bar,
-    // window buttons, shadow and tabbing are the window manager's here.
-    if (Compositor::isCompositing() && !window->testAttribute(Qt::WA_WState_Created))
+    // An alpha channel wherever the desktop may blur behind the window,
+    // now or once a compositor that blurs starts; it must be asked for
+    // before the native window exists. The backdrop stays opaque until
+    // the desktop really blurs. Title bar, window buttons, shadow and
+    // tabbing are the window manager's here.
+    if (Compositor::current().blurMayAppear() && !window->testAttribute(Qt::WA_WState_Created))
         window->setAttribute(Qt::WA_TranslucentBackground);
 
     Settings &settings = Settings::shared();

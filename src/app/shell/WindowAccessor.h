@@ -9,8 +9,8 @@
 
 // Sets up the window that hosts a view, one event-loop turn after the view
 // was made (so it has been put into its window by then), holding the view
-// weakly: translucent where a compositor can show it, and sized once on the
-// very first launch.
+// weakly: given an alpha channel where the desktop may blur behind it, and
+// sized once on the very first launch.
 class WindowAccessor : public QObject
 {
     Q_OBJECT

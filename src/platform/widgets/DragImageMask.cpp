@@ -1,6 +1,6 @@
 #include "platform/widgets/DragImageMask.h"
 
-#include "platform/widgets/Compositor.h"
+#include "platform/Compositor.h"
 
 #include <QBitmap>
 #include <QCoreApplication>
@@ -33,7 +33,7 @@ bool DragImageMask::eventFilter(QObject *watched, QEvent *event)
     // moves to another screen, so each one shown is cut.
     if (event->type() == QEvent::Show && watched->isWindowType() && !watched->inherits("QWidgetWindow")) {
         auto *window = static_cast<QWindow *>(watched);
-        if (window->flags().testFlag(Qt::WindowTransparentForInput) && !Compositor::isCompositing())
+        if (window->flags().testFlag(Qt::WindowTransparentForInput) && !Compositor::current().isCompositing())
             window->setMask(m_region);
     }
     return QObject::eventFilter(watched, event);

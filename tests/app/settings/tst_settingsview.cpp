@@ -6,6 +6,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "support/FakeCompositor.h"
 #include "support/Layout.h"
 #include "support/Pixels.h"
 
@@ -351,6 +352,28 @@ private slots:
                  qPrintable(QString::number(Pixels::inkContrast(shot, box->rect()))));
     }
 
+    // Only blur behind the window makes translucency readable: a compositor
+    // that merely composites leaves the row off, and the row follows the
+    // desktop while the window is open.
+    void translucencyFollowsTheDesktopsBlur()
+    {
+        FakeCompositor compositor(FakeCompositor::Desktop::NoBlur);
+        SettingsView view;
+        view.show();
+        QVERIFY(!view.translucencySlider()->isEnabled());
+        QVERIFY(view.translucencyCaption()->isVisible());
+        QCOMPARE(view.translucencyCaption()->text(), SettingsView::noBlurText);
+
+        compositor.become(FakeCompositor::Desktop::Blur);
+        QVERIFY(view.translucencySlider()->isEnabled());
+        QVERIFY(view.translucencyTitle()->isEnabled());
+        QVERIFY(!view.translucencyCaption()->isVisible());
+
+        compositor.become(FakeCompositor::Desktop::NoCompositor);
+        QVERIFY(!view.translucencySlider()->isEnabled());
+        QVERIFY(view.translucencyCaption()->isVisible());
+    }
+
     void translucencyNeedsACompositor_data() { schemes_data(); }
 
     void translucencyNeedsACompositor()
@@ -374,8 +397,7 @@ private slots:
         QLabel *caption = view.translucencyCaption();
         QVERIFY(caption->isVisible());
         QVERIFY(caption->isEnabled());
-        QCOMPARE(caption->text(),
-                 QStringLiteral("Needs a compositing window manager."));
+        QCOMPARE(caption->text(), QStringLiteral("Needs a desktop that blurs behind windows."));
         QVERIFY(caption->mapTo(&view, QPoint(0, 0)).y() >= view.translucencySlider()->mapTo(&view, QPoint(0, 0)).y()
                                                                 + view.translucencySlider()->height());
         QVERIFY(caption->height() >= caption->heightForWidth(caption->width())); // not cut

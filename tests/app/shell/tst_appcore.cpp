@@ -101,19 +101,27 @@ private slots:
         QTest::addColumn<double>("transparency");
         QTest::addColumn<double>("blur");
         QTest::addColumn<bool>("glass");
-        QTest::addColumn<bool>("compositing");
+        QTest::addColumn<bool>("desktopBlurs");
+        QTest::addColumn<double>("readableTint");
         QTest::addColumn<double>("tint");
         QTest::addColumn<bool>("blurBehind");
         QTest::addColumn<bool>("opaqueBase");
-        QTest::newRow("defaults") << 0.5 << 20.0 << true << true << 0.35 << true << false;
-        QTest::newRow("fully transparent: no tint") << 1.0 << 20.0 << true << true << 0.0 << true << false;
-        QTest::newRow("opaque glass") << 0.0 << 20.0 << false << true << 0.7 << true << false;
-        QTest::newRow("blur 0 removes the blur") << 0.5 << 0.0 << true << true << 0.35 << false << false;
-        QTest::newRow("negative blur") << 0.5 << -3.0 << true << true << 0.35 << false << false;
-        QTest::newRow("no compositor: opaque, no blur") << 0.5 << 20.0 << true << false << 0.35 << false << true;
-        QTest::newRow("above 1 clamps") << 1.7 << 20.0 << true << true << 0.0 << true << false;
-        QTest::newRow("below 0 clamps") << -1.0 << 20.0 << true << true << 0.7 << true << false;
-        QTest::newRow("not a number") << std::nan("") << std::nan("") << true << true << 0.35 << false << false;
+        QTest::newRow("defaults") << 0.5 << 20.0 << true << true << 0.0 << 0.35 << true << false;
+        QTest::newRow("fully transparent: no tint") << 1.0 << 20.0 << true << true << 0.0 << 0.0 << true << false;
+        QTest::newRow("opaque glass") << 0.0 << 20.0 << false << true << 0.0 << 0.7 << true << false;
+        // Nothing blurs what shows through: opaque.
+        QTest::newRow("blur 0 removes the blur") << 0.5 << 0.0 << true << true << 0.0 << 0.35 << false << true;
+        QTest::newRow("negative blur") << 0.5 << -3.0 << true << true << 0.0 << 0.35 << false << true;
+        QTest::newRow("desktop does not blur: opaque") << 0.5 << 20.0 << true << false << 0.9 << 0.35 << false << true;
+        QTest::newRow("above 1 clamps") << 1.7 << 20.0 << true << true << 0.0 << 0.0 << true << false;
+        QTest::newRow("below 0 clamps") << -1.0 << 20.0 << true << true << 0.0 << 0.7 << true << false;
+        QTest::newRow("not a number") << std::nan("") << std::nan("") << true << true << 0.0 << 0.35 << false << true;
+        // Where it blurs, the tint never goes below what keeps text readable.
+        QTest::newRow("readable tint raises a light tint") << 1.0 << 20.0 << true << true << 0.88 << 0.88 << true
+                                                           << false;
+        QTest::newRow("readable tint below the asked one") << 0.0 << 20.0 << true << true << 0.5 << 0.7 << true
+                                                           << false;
+        QTest::newRow("readable tint above 1 is 1") << 0.5 << 20.0 << true << true << 1.5 << 1.0 << true << false;
     }
 
     void backdropStyle()
@@ -121,11 +129,12 @@ private slots:
         QFETCH(double, transparency);
         QFETCH(double, blur);
         QFETCH(bool, glass);
-        QFETCH(bool, compositing);
+        QFETCH(bool, desktopBlurs);
+        QFETCH(double, readableTint);
         QFETCH(double, tint);
         QFETCH(bool, blurBehind);
         QFETCH(bool, opaqueBase);
-        const BackdropStyle style = BackdropStyle::make(transparency, blur, glass, compositing);
+        const BackdropStyle style = BackdropStyle::make(transparency, blur, glass, desktopBlurs, readableTint);
         QVERIFY2(std::abs(style.tintOpacity - tint) < 1e-9, qPrintable(QString::number(style.tintOpacity)));
         QCOMPARE(style.blurBehind, blurBehind);
         QCOMPARE(style.glassLayer, glass);

@@ -3,7 +3,7 @@
 #include "app/shell/BackdropView.h"
 #include "app/settings/SettingsView.h"
 #include "app/shell/WindowAccessor.h"
-#include "platform/widgets/Compositor.h"
+#include "platform/widgets/X11Compositor.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -46,26 +47,35 @@ bool blurRequested(QWidget *window)
     return present;
 }
 
-// Owns the compositing manager selection while it lives.
+// Plays a compositing manager (owns its selection) while it lives; with
+// blur, it also announces the blur effect on the root window.
 class FakeCompositor
 {
 public:
-    FakeCompositor()
+    explicit FakeCompositor(bool blur = false) : m_blur(blur)
     {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+        m_root = screen->root;
         m_owner = xcb_generate_id(connection());
         xcb_create_window(connection(), XCB_COPY_FROM_PARENT, m_owner, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         xcb_set_selection_owner(connection(), m_owner, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        if (blur)
+            xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, m_root, atom("_KDE_NET_WM_BLUR_BEHIND_REGION"),
+                                XCB_ATOM_CARDINAL, 32, 0, nullptr);
         xcb_flush(connection());
     }
     ~FakeCompositor()
     {
+        if (m_blur)
+            xcb_delete_property(connection(), m_root, atom("_KDE_NET_WM_BLUR_BEHIND_REGION"));
         xcb_destroy_window(connection(), m_owner);
         xcb_flush(connection());
     }
 
 private:
+    bool m_blur = false;
+    xcb_window_t m_root = 0;
     xcb_window_t m_owner = 0;
 };
 
@@ -80,32 +90,30 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server");
         Settings::shared().setBoolean(SettingsKeys::didSizeFirstWindow, true);
+        m_compositor = std::make_unique<X11Compositor>();
+        Compositor::setCurrent(m_compositor.get());
     }
 
-    void translucentOnlyWithACompositor()
+    // The window can take translucency up whenever a compositor that blurs
+    // starts, so it gets its alpha channel from the start; until then the
+    // backdrop paints it opaque.
+    void windowGetsAnAlphaChannelAndPaintsOpaqueWithoutBlur()
     {
-        QMainWindow plain;
-        auto *plainContent = new QWidget(&plain);
-        plain.setCentralWidget(plainContent);
-        WindowAccessor::configureWindow(plainContent);
-        QVERIFY(!plain.testAttribute(Qt::WA_TranslucentBackground));
-
-        FakeCompositor compositor;
-        QVERIFY(Compositor::isCompositing());
-        QMainWindow composited;
-        auto *content = new QWidget(&composited);
-        composited.setCentralWidget(content);
+        QMainWindow window;
+        auto *content = new QWidget(&window);
+        window.setCentralWidget(content);
         WindowAccessor::configureWindow(content);
-        QVERIFY(composited.testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
     }
 
     void blurRadiusZeroRemovesTheBlurAndTwentyBringsItBack()
     {
-        FakeCompositor compositor;
+        FakeCompositor compositor(true);
+        QTRY_VERIFY(m_compositor->blursBehindWindows());
         QWidget window;
         window.resize(300, 200);
         auto *backdrop = new BackdropView(&window);
-        backdrop->setStyle(BackdropStyle::make(0.5, 20, true, Compositor::isCompositing()));
+        backdrop->setStyle(BackdropStyle::make(0.5, 20, true, m_compositor->blursBehindWindows()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(backdrop->isBlurApplied());
@@ -120,25 +128,31 @@ private slots:
         QVERIFY(blurRequested(&window));
     }
 
-    void translucencySliderOnlyWithACompositor()
+    void translucencySliderOnlyWhereTheDesktopBlurs()
     {
         SettingsView view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(!view.translucencySlider()->isEnabled()); // bare X server
         {
-            FakeCompositor compositor;
-            view.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&view));
-            QVERIFY(view.translucencySlider()->isEnabled());
+            FakeCompositor compositor; // composites, does not blur
+            QTRY_VERIFY(m_compositor->isCompositing());
+            QVERIFY(!view.translucencySlider()->isEnabled());
+            QCOMPARE(view.translucencyCaption()->text(), SettingsView::noBlurText);
+            QVERIFY(view.translucencyCaption()->isVisible());
+        }
+        {
+            FakeCompositor compositor(true);
+            QTRY_VERIFY(view.translucencySlider()->isEnabled());
             QVERIFY(view.translucencyTitle()->isEnabled());
             QVERIFY(view.translucencyValue()->isEnabled());
             QVERIFY(!view.translucencyCaption()->isVisible());
-            view.hide();
         }
-        view.show(); // the compositor has gone meanwhile
-        QVERIFY(!view.translucencySlider()->isEnabled());
+        // The compositor has gone while the window stayed open.
+        QTRY_VERIFY(!view.translucencySlider()->isEnabled());
         QVERIFY(!view.translucencyTitle()->isEnabled());
         QVERIFY(!view.translucencyValue()->isEnabled());
         QVERIFY(view.translucencyCaption()->isVisible());
-        QCOMPARE(view.translucencyCaption()->text(), SettingsView::noCompositorText);
     }
 
     void noBlurWithoutACompositor()
@@ -147,7 +161,7 @@ private slots:
         window.resize(300, 200);
         auto *backdrop = new BackdropView(&window);
         backdrop->setGeometry(window.rect());
-        backdrop->setStyle(BackdropStyle::make(0.5, 20, true, Compositor::isCompositing()));
+        backdrop->setStyle(BackdropStyle::make(0.5, 20, true, m_compositor->blursBehindWindows()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(!backdrop->isBlurApplied());
@@ -157,6 +171,9 @@ private slots:
         const QImage pixels = window.grab(QRect(10, 150, 20, 20)).toImage();
         QCOMPARE(qAlpha(pixels.pixel(5, 5)), 255);
     }
+
+private:
+    std::unique_ptr<X11Compositor> m_compositor;
 };
 
 QTEST_MAIN(TestWindowSetup)
