@@ -13,11 +13,15 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <iterator>
 
 SidebarListView::SidebarListView(SidebarView *sidebar, SidebarListModel *model)
     : QListView(sidebar), m_sidebar(sidebar), m_model(model)
@@ -53,6 +57,31 @@ SidebarListView::SidebarListView(SidebarView *sidebar, SidebarListModel *model)
     viewport()->setAutoFillBackground(false);
     SeeThroughBase::apply(this);
     ThinScrollBarStyle::apply(this);
+}
+
+void SidebarListView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        m_sidebar->dismissSearch();
+        event->accept();
+        return;
+    }
+    const QModelIndex before = currentIndex();
+    QListView::keyPressEvent(event);
+    // The list selects nothing of its own: the row the keys moved to is
+    // opened, and the keys stay here to move on. A move key counts also
+    // where the row stays (the one row of a search, reached by Tab).
+    static constexpr Qt::Key moves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp,
+                                        Qt::Key_PageDown};
+    const QModelIndex now = currentIndex();
+    const bool moved = now != before || std::find(std::begin(moves), std::end(moves), event->key()) != std::end(moves);
+    if (!moved || !now.isValid())
+        return;
+    if (const Note *note = m_model->noteAt(now.row()); note && m_sidebar->notesManager()) {
+        const auto &current = m_sidebar->notesManager()->currentNote();
+        if (!current || current->id != note->id)
+            m_sidebar->notesManager()->select(*note);
+    }
 }
 
 // A list view starts a drag only from a selected item, and this list

@@ -11,8 +11,11 @@
 class SidebarListModel;
 class SidebarView;
 
-// The sidebar's list with its pointer and drag and drop rules: a click on a
-// card opens its note, a card pressed and moved starts a drag of the note,
+// The sidebar's list with its pointer, keyboard and drag and drop rules: a
+// click on a card opens its note, and so does a row reached with the keys
+// (the arrows, Home, End, a typed title), so that the row drawn as open is
+// always the note in the editor; Escape ends the search and hands the keys
+// back to the text. A card pressed and moved starts a drag of the note,
 // drops go to the sidebar's drop rules, and a drag held near the top or
 // bottom edge scrolls the list.
 class SidebarListView : public QListView
@@ -21,6 +24,7 @@ public:
     SidebarListView(SidebarView *sidebar, SidebarListModel *model);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

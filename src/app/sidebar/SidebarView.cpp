@@ -351,6 +351,15 @@ bool SidebarView::searchFocused() const
     return m_search->hasFocus();
 }
 
+void SidebarView::dismissSearch()
+{
+    m_search->clear();
+    emit searchDismissed(); // the window gives the focus to the editor
+    // Nothing in the sidebar keeps the keys, whoever answers the signal.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
+
 QMenu *SidebarView::contextMenuFor(const Note &note)
 {
     NoteRow row;
@@ -382,10 +391,7 @@ bool SidebarView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_search && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape) {
-            m_search->clear();
-            emit searchDismissed(); // the window gives the focus to the editor
-            if (m_search->hasFocus())
-                m_search->clearFocus();
+            dismissSearch();
             return true;
         }
     }

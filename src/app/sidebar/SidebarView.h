@@ -82,6 +82,9 @@ public:
 
     void focusSearch();
     bool searchFocused() const;
+    // Escape in the search field or the list: empties the search and hands
+    // the keys back to the text, that is to the note the list shows open.
+    void dismissSearch();
 
     QLineEdit *searchField() const { return m_search; }
     QToolButton *clearButton() const { return m_clear; }
@@ -97,7 +100,8 @@ public:
 signals:
     // A click on a row opened its note.
     void noteOpened();
-    // Escape in the search field emptied it; the field gives up the focus.
+    // Escape in the search field or the list emptied the search; the
+    // sidebar gives up the focus.
     void searchDismissed();
 
 protected:

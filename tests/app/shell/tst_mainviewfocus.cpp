@@ -83,6 +83,8 @@ private slots:
     void openingOrMakingANoteFocusesTheEditor();
     void escapeInTheSearchFieldReturnsToTheEditor_data();
     void escapeInTheSearchFieldReturnsToTheEditor();
+    void escapeAfterOpeningAFoundNoteTypesIntoIt_data();
+    void escapeAfterOpeningAFoundNoteTypesIntoIt();
     void windowStartsWithTheEditorFocused_data();
     void windowStartsWithTheEditorFocused();
     void arrowKeysStillMoveThroughTheList();
@@ -164,6 +166,71 @@ void TestMainViewFocus::escapeInTheSearchFieldReturnsToTheEditor()
     QCOMPARE(w.model->currentNote()->content.toString(), u"Z"_qs + text);
 }
 
+void TestMainViewFocus::escapeAfterOpeningAFoundNoteTypesIntoIt_data()
+{
+    QTest::addColumn<QString>("how"); // how the found note is chosen: "click" or "keys"
+    QTest::addColumn<QString>("escapeIn"); // where Escape is pressed: "editor", "search" or "list"
+
+    QTest::newRow("clicked, Escape in the editor") << u"click"_qs << u"editor"_qs;
+    QTest::newRow("clicked, Escape back in the search field") << u"click"_qs << u"search"_qs;
+    QTest::newRow("arrow key in the list, Escape in the list") << u"keys"_qs << u"list"_qs;
+    QTest::newRow("arrow key in the list, Escape in the search field") << u"keys"_qs << u"search"_qs;
+}
+
+// Charlie is open; a search finds Bravo, which the user opens; after Escape
+// the keys go into Bravo, the note the list shows as open, and Charlie is
+// untouched. Each row makes notes of its own, named so that no other note
+// matches the search.
+void TestMainViewFocus::escapeAfterOpeningAFoundNoteTypesIntoIt()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, escapeIn);
+    static int run = 0;
+    const QString suffix = QString(QChar(u'a' + run++)) + u"qz"_qs;
+    Window w(true);
+    w.model->createNote();
+    w.model->updateContent(u"Bravo"_qs + suffix + u"\nbody"_qs);
+    const QUuid bravo = w.model->currentNote()->id;
+    w.model->createNote();
+    w.model->updateContent(u"Charlie"_qs + suffix + u"\nbody"_qs);
+    const QUuid charlie = w.model->currentNote()->id;
+    const auto contentOf = [&](const QUuid &id) {
+        for (const Note &note : w.model->notes()) {
+            if (note.id == id)
+                return note.content.toString();
+        }
+        return QString();
+    };
+    QTRY_COMPARE(QApplication::focusWidget(), w.textView());
+
+    w.sidebar->focusSearch();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.sidebar->searchField()));
+    w.type(u"Bravo"_qs + suffix);
+    QTRY_COMPARE(w.list()->model()->index(0, 0).data().toString(), u"Bravo"_qs + suffix);
+    if (how == u"click"_qs) {
+        w.clickRow(0);
+    } else {
+        // Tab leaves the field for the sort button, then the list.
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Tab);
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.list()));
+        QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Down);
+    }
+    QCOMPARE(w.model->currentNote()->id, bravo);
+
+    if (escapeIn == u"search"_qs)
+        w.sidebar->focusSearch();
+    else if (escapeIn == u"list"_qs)
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.list()));
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), w.textView());
+    w.type(u"Z"_qs);
+    QCOMPARE(contentOf(bravo), u"ZBravo"_qs + suffix + u"\nbody"_qs);
+    QCOMPARE(contentOf(charlie), u"Charlie"_qs + suffix + u"\nbody"_qs);
+    if (escapeIn != u"editor"_qs)
+        QCOMPARE(w.sidebar->search(), QString());
+}
+
 void TestMainViewFocus::windowStartsWithTheEditorFocused_data()
 {
     QTest::addColumn<bool>("sidebarShown");
@@ -197,6 +264,9 @@ void TestMainViewFocus::arrowKeysStillMoveThroughTheList()
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Up);
     QCOMPARE(w.list()->currentIndex().row(), 1);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.list()));
+    // The row the keys moved to is the note open in the editor.
+    QCOMPARE(w.model->currentNote()->title(), w.list()->currentIndex().data().toString());
+    QCOMPARE(w.editor->content(), w.model->currentNote()->content.toString());
 }
 
 QTEST_MAIN(TestMainViewFocus)
