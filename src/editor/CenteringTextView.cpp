@@ -82,12 +82,24 @@ void CenteringTextView::visibilityRequested(const QRectF &rect)
     keepCaretClear();
 }
 
+void CenteringTextView::setCoveredBottom(qreal covered)
+{
+    covered = std::max<qreal>(0, covered);
+    if (std::abs(covered - m_coveredBottom) < 0.5)
+        return;
+    m_coveredBottom = covered;
+    const QRect caret = cursorRect();
+    if (caret.bottom() >= 0 && caret.top() < viewport()->height())
+        keepCaretClear();
+}
+
 void CenteringTextView::keepCaretClear()
 {
     QScrollBar *bar = verticalScrollBar();
     const int height = viewport()->height();
-    const qreal clearTop = std::max(m_layout->topContentInset(), m_layout->fadeTop());
-    const qreal clearBottom = height - std::max(m_layout->bottomContentInset(), m_layout->fadeBottom());
+    const qreal covered = std::clamp<qreal>(m_coveredBottom, 0, height);
+    const qreal softTop = std::max(m_layout->topContentInset(), m_layout->fadeTop());
+    const qreal softBottom = height - std::max({m_layout->bottomContentInset(), m_layout->fadeBottom(), covered});
     int value = bar->value();
     // Paragraphs are laid out lazily: the ones that will be on screen
     // above the caret get their real heights before the caret is placed,
@@ -95,6 +107,14 @@ void CenteringTextView::keepCaretClear()
     for (int pass = 0; pass < 3; ++pass) {
         m_layout->layOutBetween(value, value + height);
         const QRectF caret = QRectF(cursorRect()).translated(0, bar->value());
+        qreal clearTop = softTop, clearBottom = softBottom;
+        if (clearBottom - clearTop < caret.height()) {
+            // A short view (a small window, the find bar open): the room
+            // above and below the text and the fades give way, so that the
+            // line shows whole above what covers the bottom.
+            clearBottom = height - covered;
+            clearTop = std::max<qreal>(0, std::min(clearTop, clearBottom - caret.height()));
+        }
         int wanted = value;
         if (caret.bottom() - wanted > clearBottom)
             wanted = int(std::ceil(caret.bottom() - clearBottom));

@@ -50,10 +50,17 @@ public:
     // The fade at the top (48) and bottom (64) edges of the text.
     void setFadeMask(qreal top, qreal bottom);
 
+    // How much of the view's bottom edge something floating over the text
+    // hides (the window's pill), in pixels. The caret is never left there,
+    // however short the view; a change re-places a caret that is on screen.
+    void setCoveredBottom(qreal covered);
+    qreal coveredBottom() const { return m_coveredBottom; }
+
     // Scrolls as little as needed to bring the caret's line clear of the
-    // content insets and the fades (the band where text shows unfaded and
-    // nothing floats over it). Every request of the text view to keep the
-    // caret visible ends here.
+    // content insets, the fades and the covered bottom (the band where text
+    // shows unfaded and nothing floats over it). Every request of the text
+    // view to keep the caret visible ends here. A view too short for that
+    // band gives up the insets and the fades, never the covered bottom.
     void keepCaretClear();
 
 protected:
@@ -77,6 +84,7 @@ private:
     FindBar *m_findBar = nullptr;
     qreal m_fadeTop = 0;
     qreal m_fadeBottom = 0;
+    qreal m_coveredBottom = 0;
     qreal m_columnWidth = 700;
     bool m_swallowMouse = false;
 };

@@ -76,10 +76,7 @@ FindBar::FindBar(CenteringTextView *view, QWidget *parent)
     connect(replaceOne, &QPushButton::clicked, this, [this] { replace(); });
     connect(m_replace, &QLineEdit::returnPressed, this, [this] { replace(); });
     connect(all, &QPushButton::clicked, this, [this] { replaceAll(); });
-    connect(done, &QPushButton::clicked, this, [this] {
-        hide();
-        m_view->setFocus();
-    });
+    connect(done, &QPushButton::clicked, this, &FindBar::closeBar);
     hide();
 }
 
@@ -210,11 +207,20 @@ int FindBar::replaceAll()
     return count;
 }
 
+void FindBar::closeBar()
+{
+    // The replace row goes first, while the bar still shows, so that the
+    // bar's size is told to the window: a closed bar is the find row alone,
+    // and the window's least height is again what it is with no replace row.
+    m_replaceRow->hide();
+    hide();
+    m_view->setFocus();
+}
+
 void FindBar::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        hide();
-        m_view->setFocus();
+        closeBar();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -40,6 +40,9 @@ protected:
 
 private:
     void showBar(bool withReplace);
+    // Done or Escape: the bar goes, with its replace row, and the keys go
+    // back to the text.
+    void closeBar();
     void runHook();
     bool selectionMatches() const;
     QTextCursor search(const QTextCursor &from, bool backwards) const;

@@ -7,6 +7,7 @@
 #include "app/sidebar/SidebarView.h"
 #include "editor/EditorView.h"
 #include "export/ExportService.h"
+#include "editor/CenteringTextView.h"
 #include "editor/FindBar.h"
 #include "notes/model/NotesManager.h"
 #include "notes/model/QuitSafeguard.h"
@@ -261,6 +262,22 @@ void MainView::placeOverlay()
                            size.width(), size.height());
     m_overlay->setVisible(size.width() > 0 && size.height() > 0);
     m_overlay->raise();
+    updateCoveredText();
+}
+
+void MainView::updateCoveredText()
+{
+    auto *editor = qobject_cast<EditorView *>(m_editor.data());
+    if (!editor || !m_overlay)
+        return;
+    // The overlay floats over the text from its top (the indicator's place
+    // above the pill) down; whatever of the text's viewport lies below that
+    // line is hidden, be it the editor's own bottom or, in a short window,
+    // lines in the middle of the text.
+    QWidget *viewport = editor->textView()->viewport();
+    const int viewportBottom = viewport->mapTo(m_detailColumn, QPoint(0, viewport->height())).y();
+    const int covered = m_overlay->isHidden() ? 0 : std::max(0, viewportBottom - m_overlay->y());
+    editor->textView()->setCoveredBottom(covered);
 }
 
 bool MainView::eventFilter(QObject *watched, QEvent *event)

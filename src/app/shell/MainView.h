@@ -103,6 +103,9 @@ private:
     QWidget *makeGlassPill();
     void replaceIn(QVBoxLayout *layout, QPointer<QWidget> &slot, QWidget *widget, int index);
     void placeOverlay();
+    // Tells the editor how much of its text's bottom the overlay hides, so
+    // that the caret and the find match are kept above it.
+    void updateCoveredText();
     void showSaveFailure();
     void showSidebarColumn(bool visible);
     void watchWindow();

@@ -684,6 +684,148 @@ private slots:
         Settings::shared().setBoolean(SettingsKeys::sidebarVisible, false);
     }
 
+    // The least height keeps the find bar whole whether it shows or not, so
+    // opening it never grows the window; the replace row adds its height
+    // only while it is open.
+    void minimumHeightFollowsTheReplaceRow()
+    {
+        auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        MainView *view = contentOf(window.get())->mainView();
+        QTRY_VERIFY(qobject_cast<EditorView *>(view->editor()));
+        auto *editor = qobject_cast<EditorView *>(view->editor());
+        // A change of the least size travels up the widgets one posted
+        // layout request at a time.
+        const auto leastHeight = [&] {
+            for (int turn = 0; turn < 4; ++turn) {
+                QApplication::processEvents();
+                window->resize(window->width(), 100);
+            }
+            return window->height();
+        };
+        const int closed = leastHeight();
+        editor->performTextFinderAction(CenteringTextView::ShowFindInterface);
+        QCOMPARE(leastHeight(), closed);
+        editor->performTextFinderAction(CenteringTextView::ShowReplaceInterface);
+        const int withReplace = leastHeight();
+        QVERIFY2(withReplace > closed, qPrintable(QStringLiteral("%1, %2").arg(withReplace).arg(closed)));
+        // Back to the find row alone, then the bar closed with Escape.
+        editor->performTextFinderAction(CenteringTextView::ShowFindInterface);
+        QCOMPARE(leastHeight(), closed);
+        editor->performTextFinderAction(CenteringTextView::ShowReplaceInterface);
+        QCOMPARE(leastHeight(), withReplace);
+        QTest::keyClick(editor->findBar(), Qt::Key_Escape);
+        QVERIFY(!editor->findBar()->isVisible());
+        QCOMPARE(leastHeight(), closed);
+        // And closed with its Done button.
+        editor->performTextFinderAction(CenteringTextView::ShowReplaceInterface);
+        QCOMPARE(leastHeight(), withReplace);
+        QPushButton *done = nullptr;
+        for (QPushButton *button : editor->findBar()->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Done"))
+                done = button;
+        }
+        QVERIFY(done);
+        done->click();
+        QVERIFY(!editor->findBar()->isVisible());
+        QCOMPARE(leastHeight(), closed);
+    }
+
+    // At the least size, with the sidebar shown or not and with a small or
+    // a large text, neither the caret at the end of a long note nor a find
+    // match near its end lies under the pill or the footer: both are shown
+    // whole in the part of the text that nothing covers.
+    void caretAndFindMatchStayClearOfThePill_data()
+    {
+        QTest::addColumn<bool>("sidebar");
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<bool>("find");
+        QTest::addColumn<int>("findAction");
+        for (const bool sidebar : {false, true}) {
+            for (const int size : {17, 28}) {
+                const QString where = QStringLiteral("%1, %2 pt").arg(sidebar ? "sidebar" : "no sidebar").arg(size);
+                QTest::addRow("caret at the end, %s", qPrintable(where)) << sidebar << size << false << 0;
+                QTest::addRow("find match, %s", qPrintable(where))
+                    << sidebar << size << true << int(CenteringTextView::ShowFindInterface);
+                QTest::addRow("find match, replace row open, %s", qPrintable(where))
+                    << sidebar << size << true << int(CenteringTextView::ShowReplaceInterface);
+            }
+        }
+    }
+
+    void caretAndFindMatchStayClearOfThePill()
+    {
+        QFETCH(bool, sidebar);
+        QFETCH(int, fontSize);
+        QFETCH(bool, find);
+        QFETCH(int, findAction);
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, sidebar);
+        Settings::shared().setReal(SettingsKeys::fontSize, fontSize);
+        auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        MainView *view = contentOf(window.get())->mainView();
+        QTRY_VERIFY(qobject_cast<EditorView *>(view->editor()));
+        auto *editor = qobject_cast<EditorView *>(view->editor());
+        CenteringTextView *text = editor->textView();
+        auto *pill = window->findChild<GlassPill *>();
+        auto *footer = window->findChild<FooterView *>();
+        QVERIFY(pill && footer);
+
+        QStringList lines;
+        for (int i = 1; i <= 80; ++i)
+            lines << QStringLiteral("Line %1 of a long note").arg(i);
+        lines << QStringLiteral("the zebra near the end") << QStringLiteral("last line");
+        view->notesManager()->createNote();
+        view->notesManager()->updateContent(lines.join(QLatin1Char('\n')));
+        QTRY_COMPARE(editor->content(), lines.join(QLatin1Char('\n')));
+        text->setFocus();
+        window->resize(100, 100);
+        QApplication::processEvents();
+        QTRY_VERIFY(window->width() > 300);
+
+        if (find) {
+            // From the top, so that finding scrolls down to the match.
+            QTextCursor top(text->document());
+            text->setTextCursor(top);
+            editor->performTextFinderAction(findAction);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zebra"));
+        } else {
+            QTextCursor end(text->document());
+            end.movePosition(QTextCursor::End);
+            text->setTextCursor(end);
+        }
+        // Any window height change (the find bar's replace row) settles first.
+        window->resize(100, 100);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        if (find)
+            QCOMPARE(text->textCursor().selectedText(), QStringLiteral("zebra"));
+        QCOMPARE(window->size(), window->minimumSize());
+
+        // The caret's line, and the whole match, in window coordinates.
+        QRect shown = text->cursorRect();
+        if (find) {
+            QTextCursor start = text->textCursor();
+            start.setPosition(start.selectionStart());
+            shown = shown.united(text->cursorRect(start));
+        }
+        shown = QRect(text->viewport()->mapTo(window.get(), shown.topLeft()), shown.size());
+        const QRect viewport(text->viewport()->mapTo(window.get(), QPoint(0, 0)), text->viewport()->size());
+        const QRect pillPlace(pill->mapTo(window.get(), QPoint(0, 0)), pill->size());
+        const QRect footerPlace(footer->mapTo(window.get(), QPoint(0, 0)), footer->size());
+        const QString where = QStringLiteral("shown %1,%2 %3x%4; pill top %5; footer top %6; viewport %7..%8")
+                                  .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                                  .arg(pillPlace.top()).arg(footerPlace.top()).arg(viewport.top())
+                                  .arg(viewport.bottom());
+        QVERIFY2(viewport.contains(shown), qPrintable(where));
+        QVERIFY2(shown.bottom() < pillPlace.top(), qPrintable(where));
+        QVERIFY2(!shown.intersects(footerPlace), qPrintable(where));
+        Settings::shared().remove(SettingsKeys::fontSize);
+        Settings::shared().setBoolean(SettingsKeys::sidebarVisible, false);
+    }
+
     void colourSchemeFollowsTheSettingInEveryWindow()
     {
         Settings::shared().setString(SettingsKeys::appearanceMode, QStringLiteral("light"));
