@@ -53,6 +53,15 @@ bool drawPages(QTextDocument *doc, QPdfWriter &writer, QPainter &painter)
     int begunPages = 1;  // pages the writer has started
     double y = 0;        // where the next block may start on `page`
     double spaceAfterPrevious = 0;
+    // Whether a line that shows something is on `page` yet.
+    bool pageShowsText = false;
+    // Whether an empty line placed now would be the first thing on its
+    // page. Such lines are left out: a run of empty lines that reaches the
+    // end of a page is not carried over, so no page holds only empty lines.
+    // The first page keeps the empty lines it starts with, unless they
+    // alone would fill it.
+    bool emptyLinesDropped = false;
+    constexpr int leftOut = -1; // the page of a line that is not printed
     std::vector<int> linePages;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
@@ -91,7 +100,23 @@ bool drawPages(QTextDocument *doc, QPdfWriter &writer, QPainter &painter)
                 layout->endLayout();
                 return false; // a font that cannot be used, or a line taller than the page
             }
+            const bool blank = isBlank(text.mid(line.textStart(), line.textLength()));
             double top = first && y > 0 ? y + gap : y;
+            if (blank && (emptyLinesDropped || top + height > pageHeight)) {
+                if (!emptyLinesDropped) {
+                    // The run reaches the end of the page: the next page
+                    // starts with the next line that shows something. A first
+                    // page with nothing but empty lines is started afresh.
+                    if (pageShowsText)
+                        ++page;
+                    y = 0;
+                    pageShowsText = false;
+                    emptyLinesDropped = true;
+                }
+                line.setPosition(QPointF(0, 0));
+                linePages.push_back(leftOut);
+                continue;
+            }
             if (top + height > pageHeight) {
                 ++page;
                 top = 0;
@@ -99,11 +124,17 @@ bool drawPages(QTextDocument *doc, QPdfWriter &writer, QPainter &painter)
             line.setPosition(QPointF(rightToLeft ? left : left + firstIndent, top));
             linePages.push_back(page);
             y = top + height + lineSpacing;
+            if (!blank) {
+                pageShowsText = true;
+                emptyLinesDropped = false;
+            }
         }
         layout->endLayout();
 
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
+            if (linePages[size_t(i)] == leftOut)
+                continue;
             if (linePages[size_t(i)] >= begunPages) {
                 if (isBlank(text.mid(line.textStart(), line.textLength())))
                     continue; // nothing to show: no page is begun for it

@@ -12,7 +12,8 @@ namespace PdfPagination {
 // A line whose box would reach past the bottom of the text area starts the
 // next page, and so does everything after it; a page is begun only for a
 // line that shows something, so a trailing empty line never makes a blank
-// page. The painter's origin is the top-left corner of the text area. False
+// page. Empty lines that would be the first on a page are left out, so no
+// page holds only empty lines. The painter's origin is the top-left corner of the text area. False
 // when a line cannot be laid out or drawn.
 bool drawPages(QTextDocument *doc, QPdfWriter &writer, QPainter &painter);
 

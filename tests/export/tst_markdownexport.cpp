@@ -225,12 +225,26 @@ private slots:
         const QString rtl = QString::fromUtf16(u"- \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\n"
                                                u"1. \u0645\u0631\u062D\u0628\u0627");
         const QString indented = QString(64, u' ') + QStringLiteral("- item");
+        // A line is never less than 8 pt from the next (4 pt line spacing and
+        // 4 pt after it), so 90 empty lines run past the end of a 648 pt page
+        // from wherever they start, whatever the font.
+        const QString emptyRun = QString(90, u'\n');
+        QStringList heading{QStringLiteral("# Heading")};
+        heading << QStringList(13, QString()) << shortLines;
+        const QString thirteenAfterHeading = shortLines.join(u'\n') + u'\n' + heading.join(u'\n');
         for (const char *f : {"New York", "SF Pro", "SF Mono"}) {
             for (double sz : {12.0, 17.0, 28.0}) {
                 QTest::addRow("line at the bottom margin, %s %g", f, sz) << f << sz << crossing;
                 QTest::addRow("right-to-left list items, %s %g", f, sz) << f << sz << rtl;
                 QTest::addRow("empty line after the last, %s %g", f, sz) << f << sz << lastLines.join(u'\n');
                 QTest::addRow("leading blanks, %s %g", f, sz) << f << sz << indented;
+                QTest::addRow("13 empty lines after a heading, %s %g", f, sz) << f << sz << thirteenAfterHeading;
+                QTest::addRow("empty lines across a page end, %s %g", f, sz)
+                    << f << sz << QStringLiteral("# Heading") + emptyRun + QStringLiteral("after");
+                QTest::addRow("blank lines of spaces across a page end, %s %g", f, sz)
+                    << f << sz << QStringLiteral("before") + QStringLiteral("\n  \t").repeated(90) + QStringLiteral("\nafter");
+                QTest::addRow("empty lines before the first word, %s %g", f, sz)
+                    << f << sz << emptyRun + QStringLiteral("first");
             }
         }
     }
@@ -244,14 +258,18 @@ private slots:
         const QString path = writePdf(QStringLiteral("inside.pdf"), text, face, size);
         QVERIFY(!path.isEmpty());
         QString printed;
-        int lastPage = -1;
         int pages = 0;
+        QList<int> wordsOnPage;
         for (const Word &w : wordsOf(path, true, &pages)) {
             QVERIFY2(insideTextArea(w), qPrintable(describe(w) + QStringLiteral(" is outside the margins")));
             printed += w.text;
-            lastPage = std::max(lastPage, w.page);
+            wordsOnPage.resize(std::max(wordsOnPage.size(), qsizetype(w.page + 1)));
+            ++wordsOnPage[w.page];
         }
-        QCOMPARE(pages, lastPage + 1); // no page without text at the end
+        // No page without text, at the end or anywhere else.
+        QCOMPARE(pages, wordsOnPage.size());
+        for (int page = 0; page < pages; ++page)
+            QVERIFY2(wordsOnPage[page] > 0, qPrintable(QStringLiteral("page %1 of %2 is blank").arg(page + 1).arg(pages)));
         // Nothing lost or printed twice. (Right-to-left text comes out of
         // pdftotext in another order, so the characters are compared sorted.)
         QCOMPARE(sortedCharacters(printed), sortedCharacters(visibleCharacters(*render(text, face, size))));
