@@ -1,11 +1,54 @@
 #include "platform/SingleInstance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+const QString socketName = QStringLiteral("vellomar.socket");
+
+enum class Links { Follow, Refuse };
+
+// Whether `path` is a folder that this user owns and only this user can
+// enter (mode 0700). With Links::Refuse a symbolic link does not count, even
+// to such a folder: in a shared folder like /tmp anyone may plant one.
+bool isPrivateFolder(const QString &path, Links links)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    const int result = links == Links::Follow ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st);
+    return result == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+// "vellomar-<uid>" in the temporary folder, made when missing. Empty when
+// it cannot be made or something else holds the name.
+QString fallbackFolder()
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/vellomar-") + QString::number(::geteuid());
+    const QByteArray name = QFile::encodeName(path);
+    // The mode is set again after making: the umask may have taken bits.
+    if (::mkdir(name.constData(), 0700) == 0) {
+        ::chmod(name.constData(), 0700);
+    } else if (errno != EEXIST) {
+        qWarning("Another launch of Vellomar will not find this one: %s cannot be made: %s", qPrintable(path),
+                 strerror(errno));
+        return {};
+    }
+    if (!isPrivateFolder(path, Links::Refuse)) {
+        qWarning("Another launch of Vellomar will not find this one: %s is not a private folder of this user",
+                 qPrintable(path));
+        return {};
+    }
+    return path;
+}
+
 const QByteArray activateRequest = "activate\n";
 const QByteArray activateAnswer = "ok\n";
 
@@ -21,6 +64,10 @@ bool answers(const QString &path)
 SingleInstance::SingleInstance(const QString &socketPath, QObject *parent)
     : QObject(parent), m_socketPath(socketPath)
 {
+    if (m_socketPath.isEmpty()) {
+        m_primary = true;
+        return;
+    }
     // Two launches at the same moment must not both find no one and both
     // listen: the look and the listening happen under one lock.
     // Where no lock file can be made, the look goes on unguarded.
@@ -48,8 +95,14 @@ bool SingleInstance::isListening() const
 
 QString SingleInstance::defaultSocketPath()
 {
-    // The runtime location is $XDG_RUNTIME_DIR when it is set (and usable).
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/vellomar.socket");
+    // Both launches must reach the same place, and only this user may be
+    // able to put a socket there: one of another user would be taken for
+    // the running instance.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime, Links::Follow))
+        return runtime + QLatin1Char('/') + socketName;
+    const QString folder = fallbackFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + socketName;
 }
 
 bool SingleInstance::activatePrimary()

@@ -15,7 +15,7 @@ class SingleInstance : public QObject
     Q_OBJECT
 public:
     // Looks for a running instance at `socketPath`; when there is none,
-    // listens there.
+    // listens there. An empty path finds no one and listens nowhere.
     explicit SingleInstance(const QString &socketPath = defaultSocketPath(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
@@ -28,7 +28,12 @@ public:
     // that it will. Only when this one is not the primary.
     bool activatePrimary();
 
-    // "vellomar.socket" in $XDG_RUNTIME_DIR (QStandardPaths' runtime location).
+    // "vellomar.socket" in $XDG_RUNTIME_DIR when that is a folder of ours
+    // that only we can use (0700). When it is unset or unusable, the socket
+    // goes in "vellomar-<uid>" in the temporary folder ($TMPDIR, else /tmp),
+    // made 0700; that folder is refused when it is a symbolic link, not ours
+    // or open to others, so no other user can answer in our place. Empty
+    // when no such folder can be had.
     static QString defaultSocketPath();
     // The longest wait for the running instance's answer.
     static constexpr int answerTimeoutMs = 5000;
