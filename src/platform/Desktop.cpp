@@ -3,11 +3,14 @@
 #include "platform/Installed.h"
 #include "platform/Paths.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStorageInfo>
+
+#include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +46,11 @@ bool volumeHasTrash(const QString &filePath)
 }
 } // namespace
 
+Desktop::Desktop(QString opener)
+    : m_opener(std::move(opener))
+{
+}
+
 Desktop::~Desktop()
 {
     Installed<Desktop>::forget(this);
@@ -59,16 +67,56 @@ void Desktop::setCurrent(Desktop *desktop)
     Installed<Desktop>::install(desktop);
 }
 
-bool Desktop::openUrl(const QUrl &url)
+void Desktop::openUrl(const QUrl &url, Opened opened)
 {
-    return QDesktopServices::openUrl(url);
+    runOpener(m_opener, url.toString(QUrl::FullyEncoded), std::move(opened));
 }
 
-bool Desktop::revealFiles(const QStringList &paths)
+void Desktop::revealFiles(const QStringList &paths, Opened opened)
 {
-    if (paths.isEmpty())
-        return true;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.constFirst()).absolutePath()));
+    if (paths.isEmpty()) {
+        opened(true);
+        return;
+    }
+    runOpener(m_opener, containingFolder(paths), std::move(opened));
+}
+
+QString Desktop::containingFolder(const QStringList &paths)
+{
+    return QUrl::fromLocalFile(QFileInfo(paths.constFirst()).absolutePath()).toString(QUrl::FullyEncoded);
+}
+
+void Desktop::runOpener(const QString &opener, const QString &argument, Opened opened)
+{
+    // QDesktopServices only starts the opener and reports success once it
+    // runs; its exit status is what says whether anything took the address.
+    // The process is not waited for: it may live as long as the program it
+    // starts (a browser started from here), so it is deleted when it ends
+    // and left running if the application quits first.
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({argument});
+    // The opener and what it starts write to our standard streams: an
+    // unread pipe would stall a chatty browser once it is full.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    auto tell = std::make_shared<Opened>(std::move(opened));
+    auto finish = [process, tell](bool ok) {
+        if (*tell) {
+            const Opened once = std::exchange(*tell, nullptr);
+            once(ok);
+        }
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::finished, process, [finish](int code, QProcess::ExitStatus status) {
+        finish(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        // A crash is also told by finished(); the opener missing only here.
+        if (error == QProcess::FailedToStart)
+            finish(false);
+    });
+    process->start();
 }
 
 TrashResult Desktop::moveToTrash(const QString &path)

@@ -14,27 +14,30 @@ void tell(const QString &message, const QString &explanation, const QStringList 
 }
 } // namespace
 
-bool DesktopOpener::openUrl(const QUrl &url)
+void DesktopOpener::openUrl(const QUrl &url)
 {
-    if (Desktop::current().openUrl(url))
-        return true;
-    if (url.scheme() == QLatin1String("mailto")) {
-        tell(QStringLiteral("Vellomar couldn't open your mail program"),
-             QStringLiteral("No mail program is set up on this desktop. You can write to this address yourself:"),
-             {url.path()});
-    } else {
-        tell(QStringLiteral("Vellomar couldn't open this address"),
-             QStringLiteral("No program on this desktop opens it. You can copy the address into your browser:"),
-             {url.toDisplayString()});
-    }
-    return false;
+    Desktop::current().openUrl(url, [url](bool opened) {
+        if (opened)
+            return;
+        if (url.scheme() == QLatin1String("mailto")) {
+            tell(QStringLiteral("Vellomar couldn't open your mail program"),
+                 QStringLiteral("No mail program is set up on this desktop. You can write to this address yourself:"),
+                 {url.path()});
+        } else {
+            tell(QStringLiteral("Vellomar couldn't open this address"),
+                 QStringLiteral("No program on this desktop opens it. You can copy the address into your browser:"),
+                 {url.toDisplayString()});
+        }
+    });
 }
 
-bool DesktopOpener::revealFiles(const QStringList &paths)
+void DesktopOpener::revealFiles(const QStringList &paths)
 {
-    if (paths.isEmpty() || Desktop::current().revealFiles(paths))
-        return true;
-    tell(QStringLiteral("Vellomar couldn't open the folder"),
-         QStringLiteral("No file manager is set up on this desktop. You can find it here:"), paths);
-    return false;
+    if (paths.isEmpty())
+        return;
+    Desktop::current().revealFiles(paths, [paths](bool opened) {
+        if (!opened)
+            tell(QStringLiteral("Vellomar couldn't open the folder"),
+                 QStringLiteral("No file manager is set up on this desktop. You can find it here:"), paths);
+    });
 }

@@ -5,16 +5,16 @@ RecordingDesktop::RecordingDesktop()
     Desktop::setCurrent(this);
 }
 
-bool RecordingDesktop::openUrl(const QUrl &url)
+void RecordingDesktop::openUrl(const QUrl &url, Opened opened)
 {
     openedUrls.append(url);
-    return openUrlAnswer;
+    opened(openUrlAnswer);
 }
 
-bool RecordingDesktop::revealFiles(const QStringList &paths)
+void RecordingDesktop::revealFiles(const QStringList &paths, Opened opened)
 {
     revealed.append(paths);
-    return revealAnswer;
+    opened(revealAnswer);
 }
 
 TrashResult RecordingDesktop::moveToTrash(const QString &path)

@@ -14,8 +14,9 @@ class RecordingDesktop : public Desktop
 public:
     RecordingDesktop();
 
-    bool openUrl(const QUrl &url) override;
-    bool revealFiles(const QStringList &paths) override;
+    // Both answer at once with openUrlAnswer or revealAnswer.
+    void openUrl(const QUrl &url, Opened opened) override;
+    void revealFiles(const QStringList &paths, Opened opened) override;
     TrashResult moveToTrash(const QString &path) override;
     void startDownloadingPlaceholder(const QString &path) override;
 

@@ -4,6 +4,8 @@
 
 #include "editor/FindBar.h"
 #include "platform/RecordingDesktop.h"
+#include "platform/ScriptedDialogs.h"
+#include "support/OpenerScript.h"
 #include "support/Pixels.h"
 
 #include <QLineEdit>
@@ -22,6 +24,7 @@ private slots:
     void insetMovesOnlyBeyondHalfAPixel();
     void ctrlClickOpensLinkWithoutMovingCaret();
     void refusedLinkOpensNothing();
+    void ctrlClickTellsWhenNothingOpensTheLink();
     void hookRunsBeforeEveryFindAction();
     void findIgnoresCaseAndWraps();
     void replaceAndReplaceAllAreUndoable();
@@ -132,6 +135,24 @@ void tst_centeringtextview::refusedLinkOpensNothing()
     h.setCaret(38);
     QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::ControlModifier, pointOf(h, 6));
     QVERIFY(desktop.openedUrls.isEmpty());
+}
+
+// The opener ran but nothing took the address (xdg-open exits 3): the
+// alert gives the address.
+void tst_centeringtextview::ctrlClickTellsWhenNothingOpensTheLink()
+{
+    OpenerScript opener(3);
+    Desktop desktop(opener.program());
+    Desktop::setCurrent(&desktop);
+    ScriptedDialogs dialogs;
+    EditorHarness h(u"see [site](example.com) now\nsecond line"_qs);
+    h.setCaret(30);
+    QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::ControlModifier, pointOf(h, 6));
+    QTRY_COMPARE(dialogs.alerts().size(), 1);
+    QCOMPARE(opener.runs(), QList<QStringList>{{u"https://example.com"_qs}});
+    QCOMPARE(dialogs.alerts().first().message, u"Vellomar couldn't open this address"_qs);
+    QVERIFY(dialogs.alerts().first().informativeText.endsWith(u"\nhttps://example.com"_qs));
+    QCOMPARE(h.caret(), 30);
 }
 
 void tst_centeringtextview::hookRunsBeforeEveryFindAction()

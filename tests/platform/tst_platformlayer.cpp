@@ -3,12 +3,16 @@
 #include "platform/Paths.h"
 #include "platform/RecordingDesktop.h"
 #include "platform/ScriptedDialogs.h"
+#include "support/OpenerScript.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTest>
+
+#include <algorithm>
 
 class TestPlatformLayer : public QObject
 {
@@ -75,8 +79,12 @@ private slots:
     void recordingDesktopRecords()
     {
         RecordingDesktop desktop;
-        Desktop::current().openUrl(QUrl(QStringLiteral("https://example.org")));
-        Desktop::current().revealFiles({QStringLiteral("/x/y.md")});
+        QList<bool> answers;
+        const auto answered = [&](bool opened) { answers << opened; };
+        Desktop::current().openUrl(QUrl(QStringLiteral("https://example.org")), answered);
+        desktop.revealAnswer = false;
+        Desktop::current().revealFiles({QStringLiteral("/x/y.md")}, answered);
+        QCOMPARE(answers, (QList<bool>{true, false}));
         desktop.trashAnswer = TrashResult{TrashResult::Status::NoTrash, QStringLiteral("no trash")};
         QCOMPARE(int(Desktop::current().moveToTrash(QStringLiteral("/nowhere.md")).status), int(TrashResult::Status::NoTrash));
         QCOMPARE(desktop.openedUrls.size(), 1);
@@ -110,20 +118,85 @@ private slots:
         RecordingDesktop desktop;
         ScriptedDialogs dialogs;
         auto open = [&] {
-            return kind == "url" ? DesktopOpener::openUrl(QUrl(target)) : DesktopOpener::revealFiles({target});
+            if (kind == "url")
+                DesktopOpener::openUrl(QUrl(target));
+            else
+                DesktopOpener::revealFiles({target});
         };
-        QVERIFY(open());
+        open();
         QVERIFY(dialogs.shown.isEmpty());
 
         desktop.openUrlAnswer = false;
         desktop.revealAnswer = false;
-        QVERIFY(!open());
+        open();
         QCOMPARE(desktop.openedUrls.size() + desktop.revealed.size(), 2);
         QCOMPARE(dialogs.alerts().size(), 1);
         const AlertRequest alert = dialogs.alerts().first();
         QCOMPARE(alert.style, AlertRequest::Style::Warning);
         QCOMPARE(alert.message, message);
         QVERIFY2(alert.informativeText.endsWith("\n\n" + shown), qPrintable(alert.informativeText));
+    }
+
+    // The opener's exit status says whether the desktop opened the address:
+    // xdg-open starts fine and exits 3 when no browser, mail program or file
+    // manager takes it. The answer comes once the opener has ended.
+    void openerExitStatusIsTheAnswer_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("opened") << 0 << true;
+        QTest::newRow("nothing opens it") << 3 << false;
+        QTest::newRow("the action failed") << 4 << false;
+    }
+
+    void openerExitStatusIsTheAnswer()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, opened);
+        OpenerScript script(exitCode);
+        Desktop desktop(script.program());
+        QList<bool> answers;
+        desktop.openUrl(QUrl(QStringLiteral("https://example.org/a b?q=1")), [&](bool ok) { answers << ok; });
+        desktop.revealFiles({QStringLiteral("/home/a/My Notes/Plan.md"), QStringLiteral("/elsewhere/b.md")},
+                            [&](bool ok) { answers << ok; });
+        QTRY_COMPARE(answers.size(), 2);
+        QCOMPARE(answers, (QList<bool>{opened, opened}));
+        // The address as one encoded argument; for files, their folder.
+        QList<QStringList> runs = script.runs();
+        std::sort(runs.begin(), runs.end());
+        QCOMPARE(runs, (QList<QStringList>{{QStringLiteral("file:///home/a/My%20Notes")},
+                                           {QStringLiteral("https://example.org/a%20b?q=1")}}));
+    }
+
+    // No opener installed, or one that dies: nothing was opened.
+    void openerThatCannotRunOpensNothing()
+    {
+        TestFolder folder;
+        folder.write(QStringLiteral("crashes"), "#!/bin/sh\nkill -KILL $$\n");
+        QFile::setPermissions(folder.filePath(QStringLiteral("crashes")), QFile::ReadOwner | QFile::ExeOwner);
+        for (const QString &program : {folder.filePath(QStringLiteral("missing")), folder.filePath(QStringLiteral("crashes"))}) {
+            Desktop desktop(program);
+            QList<bool> answers;
+            desktop.openUrl(QUrl(QStringLiteral("https://example.org")), [&](bool ok) { answers << ok; });
+            QTRY_COMPARE(answers, QList<bool>{false});
+        }
+    }
+
+    // Through the installed desktop: the alert comes once the opener has
+    // failed.
+    void openerFailureIsTold()
+    {
+        ScriptedDialogs dialogs;
+        OpenerScript fails(3);
+        Desktop desktop(fails.program());
+        Desktop::setCurrent(&desktop);
+        DesktopOpener::openUrl(QUrl(QStringLiteral("https://vellomar.app")));
+        QTRY_COMPARE(dialogs.alerts().size(), 1);
+        QCOMPARE(dialogs.alerts().at(0).message, QStringLiteral("Vellomar couldn't open this address"));
+        DesktopOpener::revealFiles({QStringLiteral("/home/a/Notes/a.md")});
+        QTRY_COMPARE(dialogs.alerts().size(), 2);
+        QCOMPARE(dialogs.alerts().at(1).message, QStringLiteral("Vellomar couldn't open the folder"));
+        QVERIFY(dialogs.alerts().at(1).informativeText.endsWith(QStringLiteral("\n/home/a/Notes/a.md")));
     }
 };
 

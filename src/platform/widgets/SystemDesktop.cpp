@@ -4,10 +4,18 @@
 #include <QDBusMessage>
 #include <QUrl>
 
-bool SystemDesktop::revealFiles(const QStringList &paths)
+namespace {
+// How long the file manager may take to answer before the folder is opened
+// instead (it may have to start first).
+constexpr int fileManagerTimeoutMs = 2000;
+} // namespace
+
+void SystemDesktop::revealFiles(const QStringList &paths, Opened opened)
 {
-    if (paths.isEmpty())
-        return true;
+    if (paths.isEmpty()) {
+        opened(true);
+        return;
+    }
     QStringList uris;
     for (const QString &p : paths)
         uris << QUrl::fromLocalFile(p).toString(QUrl::FullyEncoded);
@@ -16,8 +24,14 @@ bool SystemDesktop::revealFiles(const QStringList &paths)
                                                        QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("ShowItems"));
     call << uris << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    // The file manager's answer is waited for (it answers at once when it
+    // runs; at most the timeout otherwise): a call left to the event loop
+    // may never leave the process when the application quits right after
+    // it, as it does after "Show Recovered Notes". The opener that may
+    // follow is not waited for.
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, fileManagerTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
-        return true;
-    return Desktop::revealFiles(paths);
+        opened(true);
+    else
+        Desktop::revealFiles(paths, std::move(opened));
 }

@@ -8,6 +8,7 @@
 #include "platform/SettingsKeys.h"
 #include "support/FakeCompositor.h"
 #include "support/Layout.h"
+#include "support/OpenerScript.h"
 #include "support/Pixels.h"
 
 #include <QAbstractButton>
@@ -236,6 +237,18 @@ private slots:
         view.showInFinderButton()->click();
         QCOMPARE(dialogs.alerts().size(), 1);
         QVERIFY(dialogs.alerts().first().informativeText.endsWith("\n" + path));
+        // Also when the desktop's opener runs but nothing opens the folder
+        // (xdg-open exits 3).
+        {
+            OpenerScript opener(3);
+            Desktop failing(opener.program());
+            Desktop::setCurrent(&failing);
+            view.showInFinderButton()->click();
+            QTRY_COMPARE(dialogs.alerts().size(), 2);
+            QVERIFY(dialogs.alerts().at(1).informativeText.endsWith("\n" + path));
+            QCOMPARE(opener.runs().size(), 1);
+        }
+        Desktop::setCurrent(&desktop);
         dialogs.shown.clear();
         QCOMPARE(view.changeFolderButton()->text(), QStringLiteral("Change…"));
         dialogs.answerOpenPanel(std::nullopt);

@@ -8,6 +8,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "support/OpenerScript.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -295,6 +296,27 @@ private slots:
         QVERIFY(alerts.at(0).informativeText.endsWith("\nhttps://vellomar.app"));
         QVERIFY(alerts.at(1).informativeText.endsWith("\nhttps://vellomar.app/download#whats-new"));
         QVERIFY(alerts.at(2).informativeText.endsWith("\nfeedback@vellomar.app"));
+    }
+
+    // The same through the desktop's opener when it starts but nothing takes
+    // the address (xdg-open exits 3).
+    void helpItemsTellWhenTheOpenerFails()
+    {
+        OpenerScript opener(3);
+        Desktop desktop(opener.program());
+        Desktop::setCurrent(&desktop);
+        ScriptedDialogs dialogs;
+        HelpCommands help;
+        help.openWebsite();
+        QTRY_COMPARE(dialogs.alerts().size(), 1);
+        QCOMPARE(dialogs.alerts().at(0).message, QStringLiteral("Vellomar couldn't open this address"));
+        QVERIFY(dialogs.alerts().at(0).informativeText.endsWith("\nhttps://vellomar.app"));
+        help.sendFeedback();
+        QTRY_COMPARE(dialogs.alerts().size(), 2);
+        QCOMPARE(dialogs.alerts().at(1).message, QStringLiteral("Vellomar couldn't open your mail program"));
+        QVERIFY(dialogs.alerts().at(1).informativeText.endsWith("\nfeedback@vellomar.app"));
+        QCOMPARE(opener.runs().size(), 2);
+        QVERIFY(opener.runs().at(1).first().startsWith(QStringLiteral("mailto:feedback@vellomar.app?subject=")));
     }
 
     // Update feed

@@ -20,6 +20,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "support/Layout.h"
+#include "support/OpenerScript.h"
 #include "support/Pixels.h"
 #include "suggestions/SuggestionHint.h"
 #include "app/footer/FooterView.h"
@@ -246,6 +247,27 @@ private slots:
             QVERIFY(note.id != trashedA);
         QVERIFY(!QFile::exists(fileA));
         QVERIFY(desktop.trashed.contains(fileA));
+    }
+
+    // "Open Containing Folder" with a desktop whose opener finds nothing to
+    // open the folder with (xdg-open exits 3): the alert names the note's file.
+    void revealTellsWhenNothingOpensTheFolder()
+    {
+        auto window = makeWindow();
+        window->show();
+        NotesManager *model = contentOf(window.get())->mainView()->notesManager();
+        model->createNote();
+        const QString file = QDir(FileStorageService::shared().notesDirectory()).filePath(model->currentNote()->filename);
+        OpenerScript opener(3);
+        Desktop desktop(opener.program());
+        Desktop::setCurrent(&desktop);
+        ScriptedDialogs dialogs;
+        contentOf(window.get())->mainView()->revealCurrentNote();
+        QTRY_COMPARE(dialogs.alerts().size(), 1);
+        QCOMPARE(dialogs.alerts().first().message, QStringLiteral("Vellomar couldn't open the folder"));
+        QVERIFY(dialogs.alerts().first().informativeText.endsWith("\n" + file));
+        QCOMPARE(opener.runs(),
+                 QList<QStringList>{{QUrl::fromLocalFile(FileStorageService::shared().notesDirectory()).toString(QUrl::FullyEncoded)}});
     }
 
     void exportCommandsWriteTheCurrentNoteAndEveryNote()

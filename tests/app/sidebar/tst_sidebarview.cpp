@@ -15,6 +15,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/widgets/DragImageMask.h"
+#include "support/OpenerScript.h"
 #include "support/Pixels.h"
 
 #include <QAction>
@@ -660,6 +661,18 @@ private slots:
         menu->actions().at(0)->trigger();
         QCOMPARE(dialogs.alerts().size(), 1);
         QVERIFY(dialogs.alerts().first().informativeText.endsWith("\n" + betaPath));
+        // Also when the desktop's opener runs but finds nothing to open the
+        // folder with (xdg-open exits 3).
+        {
+            OpenerScript opener(3);
+            Desktop failing(opener.program());
+            Desktop::setCurrent(&failing);
+            menu->actions().at(0)->trigger();
+            QTRY_COMPARE(dialogs.alerts().size(), 2);
+            QVERIFY(dialogs.alerts().at(1).informativeText.endsWith("\n" + betaPath));
+            QCOMPARE(opener.runs().size(), 1);
+        }
+        Desktop::setCurrent(&desktop);
         desktop.trashAnswer = TrashResult{};
         menu->actions().at(3)->trigger();
         QCOMPARE(f.order(), QStringList({"Alpha", "Gamma"}));
