@@ -2,6 +2,7 @@
 #include "export/FontResolver.h"
 #include "export/ExportRenderer.h"
 #include "export/PdfMaker.h"
+#include "support/FontTraits.h"
 #include "support/MarkdownGenerator.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -162,10 +163,8 @@ QString describe(const Word &w)
 
 } // namespace
 
-// The families of each kind that scripts/dev installs, with their packages.
-const QStringList serifFamilies{"Noto Serif", "DejaVu Serif", "Liberation Serif"};
-const QStringList sansFamilies{"Noto Sans", "DejaVu Sans", "Liberation Sans", "Inter"};
-const QStringList monoFamilies{"DejaVu Sans Mono", "Liberation Mono", "JetBrains Mono"};
+// A typeface's kind, as the font resolver's tests expect it.
+enum Kind { Serif, Sans, Mono };
 
 class TestMarkdownExport : public QObject
 {
@@ -742,44 +741,75 @@ private slots:
     }
 
     // The faces map to the desktop's families of their kind. Which family of
-    // a kind the desktop prefers is the desktop's choice, so the expected
-    // answer is any family of that kind among the fonts scripts/dev installs
-    // (initTestCase fails, naming the package, when one is missing).
+    // a kind the desktop prefers is the desktop's choice (installing one
+    // more monospaced family can change it), so the expected answer is the
+    // kind, told from the resolved font's own glyphs; a named family is
+    // that family.
+
     void fontResolver_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QStringList>("families"); // the resolved family is one of these
-        QTest::addColumn<bool>("fixed");
-        QTest::newRow("New York is a serif family") << "New York" << serifFamilies << false;
-        QTest::newRow("SF Pro is a sans-serif family") << "SF Pro" << sansFamilies << false;
-        QTest::newRow("SF Mono is a monospaced family") << "SF Mono" << monoFamilies << true;
-        QTest::newRow("an installed family") << "Inter" << QStringList{"Inter"} << false;
-        QTest::newRow("another installed family") << "Liberation Serif" << QStringList{"Liberation Serif"} << false;
-        QTest::newRow("unknown name") << "No Such Typeface 42" << sansFamilies << false;
-        QTest::newRow("names compare exactly") << "new york" << sansFamilies << false;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("family"); // when not empty, the family it must be
+        QTest::newRow("New York is a serif family") << "New York" << int(Serif) << QString();
+        QTest::newRow("SF Pro is a sans-serif family") << "SF Pro" << int(Sans) << QString();
+        QTest::newRow("SF Mono is a monospaced family") << "SF Mono" << int(Mono) << QString();
+        QTest::newRow("an installed family") << "Inter" << int(Sans) << "Inter";
+        QTest::newRow("another installed family") << "Liberation Serif" << int(Serif) << "Liberation Serif";
+        QTest::newRow("unknown name") << "No Such Typeface 42" << int(Sans) << QString();
+        QTest::newRow("names compare exactly") << "new york" << int(Sans) << QString();
     }
 
     void fontResolver()
     {
         QFETCH(QString, name);
-        QFETCH(QStringList, families);
-        QFETCH(bool, fixed);
+        QFETCH(int, kind);
+        QFETCH(QString, family);
         for (bool bold : {false, true}) {
             const QFont font = resolveFont(name, 21.5, bold);
             const QFontInfo info(font);
-            QVERIFY2(families.contains(info.family()),
-                     qPrintable(QStringLiteral("%1 resolved to %2, not one of %3")
-                                    .arg(name, info.family(), families.join(QStringLiteral(", ")))));
+            const QString found = QStringLiteral("%1 (bold: %2) resolved to %3").arg(name).arg(bold).arg(info.family());
+            if (!family.isEmpty())
+                QCOMPARE(info.family(), family);
+            QVERIFY2(FontTraits::isMonospaced(font) == (kind == Mono),
+                     qPrintable(found + (kind == Mono ? ", whose letters differ in width" : ", which is monospaced")));
+            if (kind != Mono)
+                QVERIFY2(FontTraits::hasSerifs(font) == (kind == Serif),
+                         qPrintable(found + (kind == Serif ? ", which has no serifs" : ", which has serifs")));
             QCOMPARE(font.pointSizeF(), 21.5);
             QCOMPARE(font.weight(), bold ? int(QFont::Bold) : int(QFont::Normal));
-            if (fixed)
-                QVERIFY(info.fixedPitch());
         }
         // A name that is neither a face nor an installed family is the
         // general font, the same one "SF Pro" gives.
         if (!QFontDatabase::families().contains(name) && name != u"New York" && name != u"SF Mono")
             QCOMPARE(QFontInfo(resolveFont(name, 17, false)).family(),
                      QFontInfo(resolveFont(QStringLiteral("SF Pro"), 17, false)).family());
+    }
+
+    // The kind checks themselves, on families of known kind that
+    // scripts/dev installs (initTestCase names a missing one), so a check
+    // that answered the same for every font would show here.
+    void fontTraitsTellKinds_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Noto Serif") << "Noto Serif" << int(Serif);
+        QTest::newRow("DejaVu Serif") << "DejaVu Serif" << int(Serif);
+        QTest::newRow("Liberation Serif") << "Liberation Serif" << int(Serif);
+        QTest::newRow("Noto Sans") << "Noto Sans" << int(Sans);
+        QTest::newRow("Inter") << "Inter" << int(Sans);
+        QTest::newRow("DejaVu Sans Mono") << "DejaVu Sans Mono" << int(Mono);
+    }
+
+    void fontTraitsTellKinds()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, kind);
+        const QFont font(family, 17);
+        QCOMPARE(QFontInfo(font).family(), family);
+        QCOMPARE(FontTraits::isMonospaced(font), kind == Mono);
+        if (kind != Mono)
+            QCOMPARE(FontTraits::hasSerifs(font), kind == Serif);
     }
 
     // The PDF is set in the font the resolver picks for the face.

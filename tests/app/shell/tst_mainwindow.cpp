@@ -19,6 +19,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "support/FontTraits.h"
 #include "support/Layout.h"
 #include "support/OpenerScript.h"
 #include "support/Pixels.h"
@@ -973,7 +974,13 @@ private slots:
         view.show();
         const auto keys = view.findChildren<QLabel *>(QStringLiteral("shortcutKeys"));
         QCOMPARE(keys.size(), 8);
-        QVERIFY(QFontInfo(keys.first()->font()).fixedPitch());
+        // Monospaced by its glyphs' advances: fontconfig calls some
+        // monospaced families (Noto Sans Mono) not fixed pitch.
+        for (QLabel *key : keys)
+            QVERIFY2(FontTraits::isMonospaced(key->font()), qPrintable(QFontInfo(key->font()).family()));
+        const auto descriptions = view.findChildren<QLabel *>(QStringLiteral("shortcutDescription"));
+        QCOMPARE(descriptions.size(), 8);
+        QVERIFY(!FontTraits::isMonospaced(descriptions.first()->font()));
         QCOMPARE(view.size(), view.sizeHint()); // fixed at its ideal size
     }
 
