@@ -6,6 +6,7 @@
 #include "app/settings/SettingSwitch.h"
 #include "app/settings/ThemeSegment.h"
 #include "text/DisplayNumber.h"
+#include "app/common/ElidingComboBox.h"
 #include "app/common/ElidingLabel.h"
 #include "app/common/MonospacedDigitsLabel.h"
 #include "app/common/ThinScrollBarStyle.h"
@@ -127,7 +128,9 @@ SettingsView::SettingsView(QWidget *parent)
     auto *typefaceRow = new QHBoxLayout;
     typefaceRow->addWidget(new QLabel(QStringLiteral("Typeface"), this));
     typefaceRow->addStretch(1);
-    m_typeface = new QComboBox(this);
+    // Sized by characters, not by the longest installed family's name, so
+    // the form is the same on every machine; the open list is wider.
+    m_typeface = new ElidingComboBox(typefaceBoxCharacters, this);
     m_typeface->setAccessibleName(QStringLiteral("Typeface"));
     m_typeface->setMaxVisibleItems(typefaceMenuRows);
     auto *popupStyle = new ListPopupStyle(QStyleFactory::create(QApplication::style()->name()));

@@ -25,6 +25,10 @@ class SettingsView : public QWidget
     Q_OBJECT
 public:
     static constexpr int formWidth = 420;
+    // The closed typeface menu's width in characters: room for the five
+    // suggested names and most family names; a longer one is shortened
+    // with "…" there and reads whole in the open menu.
+    static constexpr int typefaceBoxCharacters = 22;
     // The typeface menu shows at most this many rows and scrolls the rest.
     static constexpr int typefaceMenuRows = 12;
     static const QString documentsRefusedText;

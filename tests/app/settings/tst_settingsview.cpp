@@ -1,4 +1,5 @@
 #include "app/settings/SettingsView.h"
+#include "app/common/ElidingComboBox.h"
 #include "app/common/ElidingLabel.h"
 #include "app/shell/VellomarApp.h"
 #include "platform/Paths.h"
@@ -442,6 +443,36 @@ private slots:
         QVERIFY(row > 0);
         QVERIFY2(list->window()->height() <= 13 * row,
                  qPrintable(QStringLiteral("%1 for rows of %2").arg(list->window()->height()).arg(row)));
+        box->hidePopup();
+    }
+
+    // The closed typeface menu is as wide on every machine: neither the
+    // families installed nor a long stored name widen it (and with it the
+    // form); the long name is shortened there and whole in the open menu.
+    void typefaceBoxKeepsItsWidth()
+    {
+        SettingsView usual;
+        usual.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&usual));
+        const QSize least = usual.typefaceBox()->minimumSizeHint();
+        const int width = usual.typefaceBox()->width();
+        // A window made while the stored name is the longest entry, as a
+        // long installed family's name would be.
+        const QString name = QStringLiteral("A Family Whose Name Is Longer Than Any Menu Would Show");
+        Settings::shared().setString(SettingsKeys::fontName, name);
+        SettingsView view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QComboBox *box = view.typefaceBox();
+        QCOMPARE(box->currentText(), name);
+        QCOMPARE(box->minimumSizeHint(), least);
+        QCOMPARE(box->width(), width);
+        auto *eliding = qobject_cast<ElidingComboBox *>(box);
+        QVERIFY(eliding);
+        QVERIFY2(eliding->shownText().endsWith(QChar(0x2026)), qPrintable(eliding->shownText()));
+        box->showPopup();
+        QTRY_VERIFY(box->view()->isVisible());
+        QVERIFY(box->view()->viewport()->width() >= box->fontMetrics().horizontalAdvance(name));
         box->hidePopup();
     }
 
