@@ -3,6 +3,7 @@
 #include "app/settings/AppearanceMode.h"
 #include "app/update/CheckForUpdatesViewModel.h"
 #include "app/shell/ContainerMigration.h"
+#include "app/shell/CloseKeys.h"
 #include "app/shell/ContentView.h"
 #include "app/shell/MainView.h"
 #include "app/settings/LocateFolderView.h"
@@ -245,6 +246,7 @@ void VellomarApp::openWindow(const QString &identifier)
             auto *shortcuts = new ShortcutsView;
             shortcuts->setWindowFlag(Qt::Window);
             shortcuts->setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+            CloseKeys::install(shortcuts);
             m_shortcutsWindow = shortcuts;
         }
         window = m_shortcutsWindow;
@@ -260,6 +262,7 @@ void VellomarApp::openWindow(const QString &identifier)
             // screen and cut the form's texts.
             layout->setSizeConstraint(QLayout::SetFixedSize);
             layout->addWidget(makeSettingsContent());
+            CloseKeys::install(settings);
             m_settingsWindow = settings;
         }
         window = m_settingsWindow;
