@@ -138,6 +138,7 @@ void exportAllNotes(const QList<Note> &notes)
     request.canChooseFiles = false;
     request.canCreateDirectories = true;
     request.prompt = QStringLiteral("Export");
+    request.title = QStringLiteral("Export All Notes");
     request.message = QStringLiteral("Choose a folder for the exported notes");
     request.directory = startFolder();
     const std::optional<QString> chosen = Dialogs::current().openPanel(request);

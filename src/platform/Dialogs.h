@@ -32,8 +32,9 @@ struct OpenPanelRequest {
     bool canChooseDirectories = true;
     bool canChooseFiles = false;
     bool canCreateDirectories = true;
-    QString message;
-    QString prompt; // title of the confirming button
+    QString title;   // the window's title: a few words ("Choose Notes Folder")
+    QString message; // the sentence that says what to choose, shown in the panel
+    QString prompt;  // title of the confirming button
     QString directory; // start folder, empty for the default
 };
 

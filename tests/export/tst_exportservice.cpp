@@ -372,6 +372,7 @@ private slots:
         QVERIFY(!panel.canChooseFiles);
         QVERIFY(panel.canCreateDirectories);
         QCOMPARE(panel.prompt, QStringLiteral("Export"));
+        QCOMPARE(panel.title, QStringLiteral("Export All Notes"));
         QCOMPARE(panel.message, QStringLiteral("Choose a folder for the exported notes"));
 
         for (int i = 0; i < notes.size(); ++i)

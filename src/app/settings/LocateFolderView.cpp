@@ -116,8 +116,9 @@ void LocateFolderView::changeEvent(QEvent *event)
 
 void LocateFolderView::locate()
 {
-    const std::optional<QString> folder = NotesFolderChange::chooseFolder(
-        QStringLiteral("Locate your Vellomar notes folder."), QStringLiteral("Use This Folder"), m_storage);
+    const std::optional<QString> folder =
+        NotesFolderChange::chooseFolder(QStringLiteral("Locate Notes Folder"), QStringLiteral("Locate your Vellomar notes folder."),
+                                        QStringLiteral("Use This Folder"), m_storage);
     if (!folder)
         return;
     m_storage.setNotesFolder(*folder);

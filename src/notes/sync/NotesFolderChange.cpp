@@ -83,13 +83,14 @@ QString NotesFolderChange::freeFileName(const QString &name, const QString &fold
     return QDir(folder).filePath(FileStorageService::freeFileName(name, folder));
 }
 
-std::optional<QString> NotesFolderChange::chooseFolder(const QString &message, const QString &prompt,
+std::optional<QString> NotesFolderChange::chooseFolder(const QString &title, const QString &message, const QString &prompt,
                                                        FileStorageService &storage)
 {
     OpenPanelRequest request;
     request.canChooseDirectories = true;
     request.canChooseFiles = false;
     request.canCreateDirectories = true;
+    request.title = title;
     request.message = message;
     request.prompt = prompt;
     request.directory = QFileInfo(storage.notesDirectory()).absolutePath();
@@ -154,7 +155,8 @@ NotesFolderChange::CopyResult NotesFolderChange::copyNotes(const QString &from, 
 void NotesFolderChange::changeNotesFolder(FileStorageService &storage)
 {
     const std::optional<QString> chosen =
-        chooseFolder(QStringLiteral("Choose where Vellomar keeps your notes. Dropbox and Nextcloud folders work."),
+        chooseFolder(QStringLiteral("Choose Notes Folder"),
+                     QStringLiteral("Choose where Vellomar keeps your notes. Dropbox and Nextcloud folders work."),
                      QStringLiteral("Use This Folder"), storage);
     if (!chosen)
         return;

@@ -31,8 +31,9 @@ public:
     static void changeNotesFolder(FileStorageService &storage = FileStorageService::shared());
 
     // An open panel for one folder, starting in the folder that holds the
-    // current notes folder. None when cancelled.
-    static std::optional<QString> chooseFolder(const QString &message, const QString &prompt,
+    // current notes folder, with a short window title and the message
+    // shown in the panel. None when cancelled.
+    static std::optional<QString> chooseFolder(const QString &title, const QString &message, const QString &prompt,
                                                FileStorageService &storage = FileStorageService::shared());
 
     // Moves every note file of `from` into `to` under a free name, all or

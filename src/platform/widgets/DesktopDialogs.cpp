@@ -76,10 +76,44 @@ int DesktopDialogs::alert(const AlertRequest &request)
     return int(buttons.indexOf(box.clickedButton()));
 }
 
+namespace {
+
+// QFileDialog has no message line of its own: the panel's message goes in a
+// label above everything else, as a new first row of the dialog's grid. A
+// dialog that the desktop draws itself has no grid, and no place for it.
+void showMessage(QFileDialog &dialog, const QString &message)
+{
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (!grid || message.isEmpty())
+        return;
+    struct Placed {
+        QLayoutItem *item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    const int columns = std::max(1, grid->columnCount());
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        Placed p{nullptr, 0, 0, 1, 1};
+        grid->getItemPosition(i, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(i);
+        placed.prepend(p);
+    }
+    auto *label = new QLabel(message, &dialog);
+    label->setObjectName(QStringLiteral("panelMessage"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, columns);
+    for (const Placed &p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+}
+
+} // namespace
+
 std::optional<QString> DesktopDialogs::openPanel(const OpenPanelRequest &request)
 {
     QFileDialog dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(request.message);
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
     if (!request.directory.isEmpty())
         dialog.setDirectory(request.directory);
     dialog.setFileMode(request.canChooseDirectories && !request.canChooseFiles ? QFileDialog::Directory
@@ -88,6 +122,7 @@ std::optional<QString> DesktopDialogs::openPanel(const OpenPanelRequest &request
     dialog.setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
     if (!request.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    showMessage(dialog, request.message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

@@ -78,6 +78,7 @@ void TestLocateFolderView::locateResolvesOnlyWhenAFolderIsChosen()
     QTest::mouseClick(view.locateButton(), Qt::LeftButton);
     QCOMPARE(resolved.count(), 0);
     QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.shown.first().open.title, QStringLiteral("Locate Notes Folder"));
     QCOMPARE(dialogs.shown.first().open.message, QStringLiteral("Locate your Vellomar notes folder."));
     QCOMPARE(dialogs.shown.first().open.prompt, QStringLiteral("Use This Folder"));
 

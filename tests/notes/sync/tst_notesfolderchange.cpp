@@ -82,6 +82,7 @@ void TestNotesFolderChange::nothingHappensWithoutANewFolder()
 
     QCOMPARE(dialogs.shown.size(), 1 + alertsShown);
     const OpenPanelRequest panel = dialogs.shown.first().open;
+    QCOMPARE(panel.title, QStringLiteral("Choose Notes Folder"));
     QCOMPARE(panel.message, QStringLiteral("Choose where Vellomar keeps your notes. Dropbox and Nextcloud folders work."));
     QCOMPARE(panel.prompt, QStringLiteral("Use This Folder"));
     QVERIFY(panel.canChooseDirectories && !panel.canChooseFiles && panel.canCreateDirectories);

@@ -1,12 +1,15 @@
 #include "platform/widgets/DesktopDialogs.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -176,6 +179,58 @@ private slots:
 
     // The About panel shows the application's own icon, not a style icon,
     // and its name in bold.
+    // A folder panel has a short title, and its message stands in the
+    // panel, above the folders, whole and as plain text.
+    void folderPanelShowsTitleAndMessage()
+    {
+        QTemporaryDir start;
+        OpenPanelRequest request;
+        request.title = QStringLiteral("Choose Notes Folder");
+        request.message = QStringLiteral("Choose where <b>Vellomar</b> keeps your notes. Dropbox and Nextcloud folders work.");
+        request.prompt = QStringLiteral("Use This Folder");
+        request.directory = start.path();
+        QString title;
+        QString shown;
+        bool above = false;
+        bool whole = false;
+        auto *poll = new QTimer;
+        int tries = 0;
+        QObject::connect(poll, &QTimer::timeout, poll, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) {
+                if (++tries > 200) { // 2 s: give up rather than hang
+                    poll->stop();
+                    if (QWidget *w = QApplication::activeModalWidget())
+                        w->close();
+                }
+                return;
+            }
+            poll->stop();
+            title = dialog->windowTitle();
+            if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("panelMessage"))) {
+                shown = label->text();
+                whole = label->isVisible() && label->textFormat() == Qt::PlainText
+                    && label->height() >= label->heightForWidth(label->width());
+                // Above every list of the panel and every button.
+                above = true;
+                for (QWidget *w : dialog->findChildren<QWidget *>()) {
+                    if (!w->isVisible() || !(qobject_cast<QAbstractItemView *>(w) || qobject_cast<QAbstractButton *>(w)))
+                        continue;
+                    above &= label->mapTo(dialog, QPoint(0, label->height())).y() <= w->mapTo(dialog, QPoint(0, 0)).y();
+                }
+            }
+            dialog->reject();
+        });
+        poll->start(10);
+        DesktopDialogs dialogs;
+        QCOMPARE(dialogs.openPanel(request), std::nullopt);
+        delete poll;
+        QCOMPARE(title, request.title);
+        QCOMPARE(shown, request.message);
+        QVERIFY(whole);
+        QVERIFY(above);
+    }
+
     void applicationIcon()
     {
         QPixmap mark(64, 64);
