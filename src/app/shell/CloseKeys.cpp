@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QShortcut>
 #include <QWidget>
 
 CloseKeys::CloseKeys(QWidget *window)
@@ -11,8 +12,14 @@ CloseKeys::CloseKeys(QWidget *window)
 
 void CloseKeys::install(QWidget *window)
 {
-    // Key presses that no child accepted travel up to the window, where
-    // this filter sees them; those a child took never arrive.
+    // The Close keys are a window shortcut, so they close the window
+    // whichever control has the focus (a drop-down would otherwise take
+    // Ctrl+W as a typed letter for its search).
+    auto *close = new QShortcut(QKeySequence::Close, window);
+    close->setContext(Qt::WindowShortcut);
+    QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
+    // Escape is a dialog's Escape: a key press that no child accepted
+    // travels up to the window, where this filter sees it.
     window->installEventFilter(new CloseKeys(window));
 }
 
@@ -20,8 +27,7 @@ bool CloseKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        if ((key->key() == Qt::Key_Escape && mods == Qt::NoModifier) || key->matches(QKeySequence::Close)) {
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             key->accept();
             m_window->close();
             return true;

@@ -6,10 +6,11 @@ class QWidget;
 
 // Escape and the desktop's Close keys (Ctrl+W, and Ctrl+F4 where the
 // desktop binds it) close a secondary window, as this desktop's settings
-// and help windows do. Only a key that nothing inside the window took
-// counts, as with a dialog's Escape: an open drop-down list closes only
-// itself. The main window keeps its own meaning for these keys (Escape
-// dismisses a suggestion or the find bar there).
+// and help windows do. The Close keys work whatever has the focus; Escape
+// only when nothing inside the window took it, as with a dialog's Escape:
+// an open drop-down list closes only itself. The main window keeps its own
+// meaning for these keys (Escape dismisses a suggestion or the find bar
+// there).
 class CloseKeys : public QObject
 {
     Q_OBJECT

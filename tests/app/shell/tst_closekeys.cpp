@@ -43,7 +43,14 @@ private slots:
         QWidget *window = identifier == u"settings" ? app.settingsWindow() : app.shortcutsWindow();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        // In Settings, the key goes to the typeface menu, which takes typed
+        // letters for its own search: Ctrl+W must close all the same.
+        QWidget *target = window;
+        if (auto *settings = window->findChild<SettingsView *>()) {
+            target = settings->typefaceBox();
+            target->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), target);
+        }
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_VERIFY(!window->isVisible());
         app.openWindow(identifier);
