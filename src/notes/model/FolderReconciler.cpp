@@ -64,6 +64,9 @@ void FolderReconciler::startFolderWatcher()
         return;
     }
     connect(watcher, &FolderWatcher::changed, this, &FolderReconciler::scheduleReconcile);
+    // A folder that comes back (moved back, made writable again) gets the
+    // writes that failed while it was away.
+    connect(watcher, &FolderWatcher::changed, m_model.m_saver, &NoteSaver::folderChanged);
     m_folderWatcher = watcher;
 }
 

@@ -36,10 +36,12 @@ QString saveFailure(const QString &filename, const QString &folder, const QStrin
 
 } // namespace
 
-NoteSaver::NoteSaver(NotesManager &model, FileStorageService &storage)
+NoteSaver::NoteSaver(NotesManager &model, FileStorageService &storage, RetryDelays retry)
     : QObject(&model)
     , m_model(model)
     , m_storage(storage)
+    , m_retry(retry)
+    , m_retryDelayMs(retry.firstMs)
 {
     // The waits are the model's children, named, so that tests can wait
     // until they are over; each is precise (a coarse timer may end up to 5%
@@ -56,6 +58,11 @@ NoteSaver::NoteSaver(NotesManager &model, FileStorageService &storage)
     });
     m_renameTimer = NotesManager::makeWait(&model, renameDelayMs, "rename");
     connect(m_renameTimer, &QTimer::timeout, this, &NoteSaver::renameDebounceFired);
+    // A failed write is tried again on its own: the folder may come back
+    // while the user types nothing more.
+    m_retryTimer = NotesManager::makeWait(&model, retry.firstMs, "saveRetry");
+    connect(m_retryTimer, &QTimer::timeout, this, &NoteSaver::retryFired);
+    connect(this, &NoteSaver::saveFailuresChanged, this, &NoteSaver::scheduleRetry);
 }
 
 void NoteSaver::noteEdited(const QUuid &id)
@@ -261,10 +268,73 @@ void NoteSaver::flushAtExit()
     }
 }
 
+// ---------------------------------------------------------------- trying again
+
+void NoteSaver::scheduleRetry()
+{
+    if (m_saveFailures.isEmpty()) {
+        // Every write landed: the next failure starts with the short wait.
+        m_retryTimer->stop();
+        m_retryDelayMs = m_retry.firstMs;
+        return;
+    }
+    if (!m_retryTimer->isActive())
+        m_retryTimer->start(m_retryDelayMs);
+}
+
+void NoteSaver::retryFired()
+{
+    retryFailedSaves();
+    if (!m_saveFailures.isEmpty()) {
+        // Still failing: wait longer before the next try.
+        m_retryDelayMs = std::min(m_retryDelayMs * 2, m_retry.longestMs);
+        m_retryTimer->start(m_retryDelayMs);
+    }
+}
+
+void NoteSaver::retryFailedSaves()
+{
+    if (m_saveFailures.isEmpty())
+        return;
+    if (m_model.m_reconciler->isMerging()) {
+        // A pass is under way (an event loop run from inside it): the list
+        // must not change under it. The wait tries again.
+        if (!m_retryTimer->isActive())
+            m_retryTimer->start(m_retryDelayMs);
+        return;
+    }
+    // The notes whose write failed; a save of one may change the list (a
+    // conflict copy, a free name), so each is looked up as it comes.
+    QList<QUuid> failed;
+    failed.reserve(m_saveFailures.size());
+    for (const SaveFailure &f : std::as_const(m_saveFailures))
+        failed.append(f.noteID);
+    for (const QUuid &id : std::as_const(failed)) {
+        const int i = m_model.indexOf(id);
+        if (i < 0)
+            continue;
+        if (save(m_model.m_notes.at(i))) {
+            m_dirtyIDs.remove(id);
+            if (const int written = m_model.indexOf(id); written >= 0)
+                keepWrittenText(written);
+        }
+    }
+}
+
+void NoteSaver::folderChanged()
+{
+    if (m_saveFailures.isEmpty())
+        return;
+    if (m_lastFailure.isValid() && m_lastFailure.elapsed() < m_retry.quietMs)
+        return; // the folder events of that very failure, most likely; the wait tries again
+    retryFired();
+}
+
 // ---------------------------------------------------------------- save failures
 
 void NoteSaver::reportSaveFailure(const Note &note, const QString &error)
 {
+    m_lastFailure.start();
     for (const SaveFailure &reported : std::as_const(m_saveFailures))
         if (reported.noteID == note.id)
             return;

@@ -5,6 +5,7 @@
 #include "notes/storage/RecoveryFallback.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -19,6 +20,19 @@ class FileStorageService;
 class NotesManager;
 class QTimer;
 
+// How failed writes are tried again while no edit tries them: after
+// `firstMs`, then each time after twice the wait before, at most
+// `longestMs`; the wait starts again at `firstMs` once every write
+// landed. A folder event tries them at once, unless the last write
+// failed less than `quietMs` ago: a write that fails may itself raise
+// folder events (a temporary file made and removed), which must not
+// start the next attempt straight away.
+struct SaveRetryDelays {
+    int firstMs = 2000;
+    int longestMs = 30000;
+    int quietMs = 1000;
+};
+
 // Writes the notes edited in a NotesManager to their files.
 //
 // An edit is written 500 ms after the last edit, at the latest 2 s after
@@ -27,7 +41,9 @@ class QTimer;
 // the model last read or wrote it: the model's text then goes to a dated
 // conflict copy right above the note, which takes the file's text. A write
 // that fails keeps its note dirty and is reported in saveFailures() until a
-// later write succeeds. At quit, what the notes folder cannot take goes to
+// later write succeeds; while one is reported, the failed writes are tried
+// again on their own (RetryDelays), so a folder that comes back gets the
+// text without another key being typed. At quit, what the notes folder cannot take goes to
 // the recovery folder.
 //
 // Owned by the model; works on the model's list. Main thread only.
@@ -35,7 +51,9 @@ class NoteSaver : public QObject
 {
     Q_OBJECT
 public:
-    NoteSaver(NotesManager &model, FileStorageService &storage);
+    using RetryDelays = SaveRetryDelays;
+
+    NoteSaver(NotesManager &model, FileStorageService &storage, RetryDelays retry = {});
 
     static constexpr int saveDelayMs = 500;
     // Longest wait of an edit for its save while edits keep coming.
@@ -70,8 +88,15 @@ public:
     bool save(const Note &note);
     // Writes every dirty note now.
     void flushPendingSaves();
+    // Tries every failed write again now (the window was activated: the
+    // user may have brought the folder back).
+    void retryFailedSaves();
+    // Something happened in the notes folder: the failed writes are tried
+    // again at once, unless the last one failed only just now.
+    void folderChanged();
     // flushPendingSaves(), then the text of each note still dirty goes to
-    // the recovery folder (once per text).
+    // the recovery folder, or the next place of the fallback where the
+    // drive of the one before went away (once per text).
     QuitFlush flushBeforeQuit();
     // The same when nobody can be asked: the fallback keeps what the
     // recovery folder cannot, the log as the last resort.
@@ -114,12 +139,19 @@ private:
     Note makeConflictCopy(const Note &note);
     void reportSaveFailure(const Note &note, const QString &error);
     void clearSaveFailure(const QUuid &id);
+    // Starts or stops the retry wait as writes fail and land.
+    void scheduleRetry();
+    void retryFired();
 
     NotesManager &m_model;
     FileStorageService &m_storage;
     QTimer *m_saveTimer = nullptr;
     QTimer *m_saveDeadlineTimer = nullptr;
     QTimer *m_renameTimer = nullptr;
+    QTimer *m_retryTimer = nullptr;
+    RetryDelays m_retry;
+    int m_retryDelayMs = 0;
+    QElapsedTimer m_lastFailure;
     std::optional<QUuid> m_pendingSaveID;
     std::optional<QUuid> m_pendingRenameID;
     QSet<QUuid> m_dirtyIDs;

@@ -26,10 +26,11 @@ std::optional<QList<QUuid>> savedOrderOf(std::optional<QList<QUuid>> indexOrder)
 
 } // namespace
 
-NotesManager::NotesManager(FileStorageService &storage, QObject *parent, int renamesPerAdoptionStep)
+NotesManager::NotesManager(FileStorageService &storage, QObject *parent, int renamesPerAdoptionStep,
+                           SaveRetryDelays saveRetry)
     : QObject(parent)
     , m_storage(storage)
-    , m_saver(new NoteSaver(*this, storage))
+    , m_saver(new NoteSaver(*this, storage, saveRetry))
     , m_reconciler(new FolderReconciler(*this, storage))
     , m_adoption(new ReadableNameAdoption(*this, storage, renamesPerAdoptionStep))
 {
@@ -213,8 +214,11 @@ void NotesManager::startObserving()
     }));
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                requestReconcile();
+            if (state != Qt::ApplicationActive)
+                return;
+            // The user may have brought the folder back meanwhile.
+            m_saver->retryFailedSaves();
+            requestReconcile();
         });
     }
     // Edits still waiting for their debounce are written before the

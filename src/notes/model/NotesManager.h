@@ -43,9 +43,12 @@ public:
     // Loads the notes of storage's folder, starts the debounced streams, the
     // notification observers and the folder watcher.
     // `renamesPerAdoptionStep`: most files one step of the one-time renaming
-    // to readable names moves (at least 1).
+    // to readable names moves (at least 1). `saveRetry`: how failed writes
+    // are tried again on their own.
+    using SaveRetryDelays = NoteSaver::RetryDelays;
     explicit NotesManager(FileStorageService &storage = FileStorageService::shared(), QObject *parent = nullptr,
-                          int renamesPerAdoptionStep = defaultRenamesPerAdoptionStep);
+                          int renamesPerAdoptionStep = defaultRenamesPerAdoptionStep,
+                          SaveRetryDelays saveRetry = {});
     ~NotesManager() override;
 
     // All notes in display order; index 0 is the top of the list.
