@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -14,17 +15,54 @@ Settings &Settings::shared()
 
 Settings::Settings()
     : m_store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vellomar"), QStringLiteral("Vellomar"))
+    , m_folder(FolderPlace::of(QFileInfo(m_store.fileName()).absolutePath()))
+    , m_fileExisted(QFileInfo::exists(m_store.fileName()))
 {
+}
+
+bool Settings::folderInPlace()
+{
+    if (m_folder.onSameMount()) {
+        m_fileExisted = m_fileExisted || QFileInfo::exists(m_store.fileName());
+        return true;
+    }
+    // Another mount or device at the path: the mount point left behind, or
+    // the drive back under another number. Only a drive that holds the
+    // file again (or the folders that were there) is taken as back.
+    const bool back = m_fileExisted ? QFileInfo::exists(m_store.fileName()) : m_folder.reachesAsDeep();
+    if (!back)
+        return false;
+    m_folder = FolderPlace::of(m_folder.folder());
+    return true;
+}
+
+void Settings::writeHeld()
+{
+    for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+        if (it.value())
+            m_store.setValue(it.key(), *it.value());
+        else
+            m_store.remove(it.key());
+    }
+    m_held.clear();
+}
+
+QVariant Settings::value(const QString &key) const
+{
+    const auto held = m_held.constFind(key);
+    if (held != m_held.cend())
+        return held.value().value_or(QVariant());
+    return m_store.value(key);
 }
 
 bool Settings::contains(const QString &key) const
 {
-    return m_store.contains(key);
+    return value(key).isValid();
 }
 
 std::optional<QString> Settings::optionalString(const QString &key) const
 {
-    const QVariant v = m_store.value(key);
+    const QVariant v = value(key);
     if (!v.isValid())
         return std::nullopt;
     if (v.metaType().id() == QMetaType::QString)
@@ -41,7 +79,7 @@ QString Settings::string(const QString &key, const QString &fallback) const
 
 double Settings::real(const QString &key, double fallback) const
 {
-    const QVariant v = m_store.value(key);
+    const QVariant v = value(key);
     if (!v.isValid())
         return fallback;
     double value = fallback;
@@ -76,7 +114,7 @@ double Settings::real(const RealSetting &setting) const
 
 std::optional<bool> Settings::optionalBoolean(const QString &key) const
 {
-    const QVariant v = m_store.value(key);
+    const QVariant v = value(key);
     if (!v.isValid())
         return std::nullopt;
     if (v.metaType().id() == QMetaType::Bool)
@@ -98,10 +136,15 @@ bool Settings::boolean(const QString &key, bool fallback) const
 
 void Settings::write(const QString &key, const QVariant &value)
 {
-    const QVariant old = m_store.value(key);
+    const QVariant old = this->value(key);
     if (old.isValid() && old.metaType() == value.metaType() && old == value)
         return;
-    m_store.setValue(key, value);
+    if (folderInPlace()) {
+        writeHeld();
+        m_store.setValue(key, value);
+    } else {
+        m_held.insert(key, value);
+    }
     emit changed(key);
 }
 
@@ -111,14 +154,22 @@ void Settings::setBoolean(const QString &key, bool value) { write(key, value); }
 
 void Settings::remove(const QString &key)
 {
-    if (!m_store.contains(key))
+    if (!contains(key))
         return;
-    m_store.remove(key);
+    if (folderInPlace()) {
+        writeHeld();
+        m_store.remove(key);
+    } else {
+        m_held.insert(key, std::nullopt);
+    }
     emit changed(key);
 }
 
 void Settings::sync()
 {
+    if (!folderInPlace())
+        return; // held until the drive is back
+    writeHeld();
     m_store.sync();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/FolderPlace.h"
 #include "platform/SettingsKeys.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSettings>
 #include <QString>
@@ -16,6 +18,13 @@
 // (the INI backend gives text back, so "true"/"false" and numeric text are
 // accepted). Every write that changes a value emits changed(key), so a view
 // bound to a key follows writes made anywhere in the process.
+//
+// The file is never written through a mount point whose drive went away
+// (a home folder on a drive that was unplugged): what would be written
+// there would hide under the drive once it is back, and the file there
+// would stand for the user's settings at the next start. Values set
+// meanwhile are held in memory, read back from there, and written once the
+// drive is back (the settings file shows at its path again).
 class Settings : public QObject
 {
     Q_OBJECT
@@ -50,6 +59,17 @@ signals:
 
 private:
     Settings();
+    QVariant value(const QString &key) const;
     void write(const QString &key, const QVariant &value);
+    // Whether the file's folder is where it was when the file was read
+    // (or its drive is back, holding the file); true remembers it there.
+    bool folderInPlace();
+    // Writes the values held while the drive was away into the store.
+    void writeHeld();
+
     QSettings m_store;
+    FolderPlace m_folder;
+    bool m_fileExisted = false;
+    // Values set while the folder's drive was away; none: removed.
+    QHash<QString, std::optional<QVariant>> m_held;
 };

@@ -223,16 +223,15 @@ void FolderReconciler::applyScan(FolderScanner::Result scan, std::optional<bool>
     for (const QString &path : std::as_const(scan.placeholders))
         m_storage.downloadPlaceholder(path);
     const QList<Note> &disk = scan.notes;
-    if (m_storage.notesFolderMovedAway()) {
-        // The path now leads to another file system: the drive was unmounted
-        // and its mount point is showing, or the drive came back. Only a
-        // folder that holds notes is taken as the drive being back.
-        if (disk.isEmpty())
-            return;
-        startFolderWatcher();
-    } else if (!isWatchingFolder()) {
+    // The path leads to another mount or device than the one the notes
+    // were read from: the drive was unmounted (or a bind mount undone) and
+    // its mount point is showing, or another drive is there. A drive back
+    // under a new number that holds this folder's notes is taken as the
+    // folder's own by the storage service.
+    if (m_storage.notesFolderMovedAway())
+        return;
+    if (!isWatchingFolder())
         startFolderWatcher(); // the folder is back after it went away
-    }
     // What the scan saw is what the next one compares with; files written
     // by the merge below are marked again as they are written.
     m_records = std::move(scan.records);

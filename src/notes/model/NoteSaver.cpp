@@ -238,7 +238,7 @@ NoteSaver::QuitFlush NoteSaver::flushBeforeQuit()
             result.kept.append({note.title(), kept->path, false});
             continue;
         }
-        const RecoveryFolder::Outcome outcome = RecoveryFolder::write(note.filename, note.fileBytes());
+        const RecoveryFolder::Outcome outcome = m_fallback.keepInFolder(note.filename, note.fileBytes());
         if (outcome.written()) {
             m_keptCopies.insert(note.id, {note.content, outcome.path});
             result.kept.append({note.title(), outcome.path, true});
@@ -247,8 +247,9 @@ NoteSaver::QuitFlush NoteSaver::flushBeforeQuit()
         } else {
             result.lost.append(note);
             result.error = outcome.error;
+            result.lostFolder = outcome.folder;
             qCCritical(lcNotes).noquote() << "Could not save" << note.filename
-                                          << "in the notes folder nor keep a copy in" << RecoveryFolder::path()
+                                          << "in the notes folder nor keep a copy in" << outcome.folder
                                           << "-" << outcome.error;
         }
     }

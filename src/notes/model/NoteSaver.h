@@ -78,6 +78,7 @@ public:
         QList<Kept> kept;     // their text is in the recovery folder
         QList<Note> lost;     // neither written nor kept anywhere
         QString error;        // why the last of `lost` could not be kept
+        QString lostFolder;   // where the last of `lost` was to be kept
     };
 
     // Note `id` was edited: it is dirty, and its save and rename waits

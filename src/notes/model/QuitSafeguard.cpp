@@ -1,7 +1,6 @@
 #include "notes/model/QuitSafeguard.h"
 
 #include "notes/model/NotesManager.h"
-#include "notes/storage/RecoveryFolder.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Dialogs.h"
 
@@ -51,18 +50,25 @@ bool QuitSafeguard::mayClose(NotesManager &notes)
             QStringList titles;
             QStringList files;
             QStringList paths;
+            QStringList folders; // where they really went, each once
             for (const NotesManager::QuitFlush::Kept &kept : flush.kept) {
                 titles.append(kept.title);
                 files.append(QFileInfo(kept.path).fileName());
                 paths.append(kept.path);
+                const QString folder = QFileInfo(kept.path).absolutePath();
+                if (!folders.contains(folder))
+                    folders.append(folder);
             }
+            // In one folder, the files by name; in several, each by its path.
+            const QStringList listed = folders.size() == 1 ? files : paths;
+            const QString where = folders.size() == 1 ? quoted(folders.first()) : QStringLiteral("these files");
             AlertRequest told;
             told.style = AlertRequest::Style::Warning;
             told.message = couldNotSave(titles) + QStringLiteral(" in the notes folder");
             told.informativeText =
                 QStringLiteral("Vellomar kept %1 in %2:\n\n%3\n\nMove %4 back into your notes folder once it works again.")
                     .arg(titles.size() == 1 ? QStringLiteral("the text") : QStringLiteral("their text"),
-                         quoted(RecoveryFolder::path()), lines(files),
+                         where, lines(listed),
                          titles.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
             told.buttons = {QString::fromLatin1(okButton), QString::fromLatin1(showButton)};
             told.cancelButton = 0;
@@ -81,7 +87,7 @@ bool QuitSafeguard::mayClose(NotesManager &notes)
             QStringLiteral("Vellomar could not write %1 to the notes folder, nor keep a copy in %2: %3\n\n%4\n\n"
                            "If you quit now, the unsaved text is lost.")
                 .arg(titles.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
-                     quoted(RecoveryFolder::path()), flush.error, lines(titles));
+                     quoted(flush.lostFolder), flush.error, lines(titles));
         failed.buttons = {QString::fromLatin1(tryAgainButton), QString::fromLatin1(cancelButton),
                           QString::fromLatin1(loseButton)};
         failed.destructiveButton = 2;

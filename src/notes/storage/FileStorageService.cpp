@@ -138,31 +138,6 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
-// The device `path` is on; for a path that does not exist, the device of
-// its nearest folder that does (where it would be made). None when that
-// cannot be told.
-std::optional<quint64> deviceOfNearest(const QString &path)
-{
-    QString at = path;
-    for (;;) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(at).constData(), &st) == 0)
-            return quint64(st.st_dev);
-        if (errno != ENOENT && errno != ENOTDIR)
-            return std::nullopt;
-        const QString parent = folderOf(at);
-        if (parent.isEmpty() || parent == at)
-            return std::nullopt;
-        at = parent;
-    }
-}
-
-// Whether `folder` is on `device`, when one is remembered.
-bool onDevice(const QString &folder, const std::optional<quint64> &device)
-{
-    return !device || deviceOfNearest(folder) == device;
-}
-
 } // namespace
 
 FileStorageService &FileStorageService::shared()
@@ -201,26 +176,53 @@ FileStorageService::FolderState FileStorageService::folderState() const
 void FileStorageService::setNotesDirectory(const QString &folder)
 {
     m_notesDirectory = folder;
-    m_notesDevice.reset(); // its notes are not read yet
+    m_notesPlace = FolderPlace(); // its notes are not read yet
 }
 
 void FileStorageService::rememberFolderDevices()
 {
-    m_notesDevice = deviceOfNearest(notesDirectory());
-    m_indexDevice = deviceOfNearest(folderOf(m_indexFilePath));
+    m_notesPlace = FolderPlace::of(notesDirectory());
+    if (!m_indexPlace.remembers() || indexFolderInPlace()) {
+        m_indexPlace = FolderPlace::of(folderOf(m_indexFilePath));
+        m_indexExisted = QFileInfo::exists(m_indexFilePath);
+    }
 }
 
-std::optional<QString> FileStorageService::notesFolderMovedAway() const
+std::optional<QString> FileStorageService::notesFolderMovedAway()
 {
-    if (onDevice(notesDirectory(), m_notesDevice))
+    if (m_notesPlace.onSameMount())
         return std::nullopt;
+    // Another mount or device at the path: the mount point left behind (or
+    // another drive), or this folder's drive back under a new number.
+    bool holdsOurNotes = false;
+    for (const QString &name : std::as_const(m_someNoteFiles)) {
+        if (entryExists(filePath(name))) {
+            holdsOurNotes = true;
+            break;
+        }
+    }
+    const QString indexFolder = folderOf(m_indexFilePath);
+    if (!holdsOurNotes && (indexFolder == notesDirectory() || indexFolder.startsWith(notesDirectory() + u'/')))
+        holdsOurNotes = entryExists(m_indexFilePath);
+    if (holdsOurNotes) {
+        m_notesPlace = FolderPlace::of(notesDirectory());
+        return std::nullopt;
+    }
     return QStringLiteral("The folder is no longer on the drive its notes were read from; the drive may have been "
                           "removed or unmounted");
 }
 
-bool FileStorageService::indexFolderInPlace() const
+bool FileStorageService::indexFolderInPlace()
 {
-    return onDevice(folderOf(m_indexFilePath), m_indexDevice);
+    if (m_indexPlace.onSameMount()) {
+        m_indexExisted = m_indexExisted || QFileInfo::exists(m_indexFilePath);
+        return true;
+    }
+    const bool back = m_indexExisted ? QFileInfo::exists(m_indexFilePath) : m_indexPlace.reachesAsDeep();
+    if (!back)
+        return false;
+    m_indexPlace = FolderPlace::of(folderOf(m_indexFilePath));
+    return true;
 }
 
 void FileStorageService::setFolderState(const FolderState &state)
@@ -510,6 +512,14 @@ bool FileStorageService::writeIndex(const QList<Note> &notes, bool knownToDiffer
         piece += "\n]\n";
         return take(piece);
     };
+    // The names that tell this folder's notes when its drive comes back.
+    m_someNoteFiles.clear();
+    for (const Note &note : notes) {
+        if (m_someNoteFiles.size() >= someNoteFilesCount)
+            break;
+        if (!note.filename.isEmpty())
+            m_someNoteFiles.append(note.filename);
+    }
     // The application folder may not exist yet on a fresh machine (nothing
     // else creates it when the notes live in Documents); without it the index
     // could never be written and identifiers and order would not survive a

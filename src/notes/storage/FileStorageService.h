@@ -4,11 +4,13 @@
 #include "notes/storage/FolderScanner.h"
 #include "notes/storage/Note.h"
 #include "notes/storage/NoteIndexEntry.h"
+#include "platform/FolderPlace.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -150,19 +152,28 @@ public:
     // left beside the index.
     void removeStaleIndexFiles();
 
-    // Notes the devices that the notes folder and the index's folder are on
-    // now, as their notes are read from them (after a load, and when a drive
-    // that went away is back). From then on, a write into either folder
-    // while its path leads to another device (the drive was unmounted and
-    // the empty mount point shows at its place) is refused: what it wrote
-    // would be hidden under the drive once the drive is back. Until this is
-    // called, and after the notes folder changed, writes are not checked.
+    // Notes where the notes folder and the index's folder are now (the
+    // mount and device each path leads to), as their notes are read from
+    // them (after a load, and when a drive that went away is back). From
+    // then on, a write into either folder while its path leads to another
+    // mount or device (the drive was unmounted, or a bind mount undone,
+    // and the mount point left behind shows at its place) is refused: what
+    // it wrote would be hidden under the drive once the drive is back.
+    // Until this is called, and after the notes folder changed, writes are
+    // not checked. A place remembered for the index is kept while its drive
+    // is away.
     void rememberFolderDevices();
     // Why nothing may be written into the notes folder now: none when it is
-    // on the device remembered (or none is), else a readable description.
-    std::optional<QString> notesFolderMovedAway() const;
-    // Whether the index's folder is on the device remembered (or none is).
-    bool indexFolderInPlace() const;
+    // where it was remembered (or nothing is), else a readable description.
+    // A drive back at the folder's path under another mount or device
+    // number counts as the folder's when it holds this folder's notes (a
+    // file of one of the notes listed in the index last written, or the
+    // index when it lies in the folder): it is remembered there from then on.
+    std::optional<QString> notesFolderMovedAway();
+    // Whether the index's folder is where it was remembered (or nothing
+    // is); a drive back under another number counts when it holds the index
+    // again (or, when there was none yet, the folders that were there).
+    bool indexFolderInPlace();
 
     QString legacyNotesDirectory() const { return m_legacyNotesDirectory; }
     QString indexFilePath() const { return m_indexFilePath; }
@@ -224,6 +235,12 @@ private:
     QString m_indexFilePath;
     QString m_legacyOrderFilePath;
     std::chrono::nanoseconds m_trustMargin = FolderScanner::defaultTrustMargin;
-    std::optional<quint64> m_notesDevice;
-    std::optional<quint64> m_indexDevice;
+    FolderPlace m_notesPlace;
+    FolderPlace m_indexPlace;
+    bool m_indexExisted = false;
+    // Some of the file names the index was last written with: how a drive
+    // back at the notes folder's path is told to hold this folder's notes
+    // (a few names, so telling it costs a few look-ups, not a listing).
+    QStringList m_someNoteFiles;
+    static constexpr qsizetype someNoteFilesCount = 32;
 };

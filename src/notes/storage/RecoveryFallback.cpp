@@ -12,7 +12,28 @@
 #include <unistd.h>
 #include <utility>
 
-RecoveryFallback::RecoveryFallback(QString sharedBase) : m_sharedBase(std::move(sharedBase)) {}
+RecoveryFallback::RecoveryFallback(QString sharedBase) : m_sharedBase(std::move(sharedBase))
+{
+    for (const QString &folder : folders())
+        m_places.append(FolderPlace::of(folder));
+}
+
+QStringList RecoveryFallback::folders() const
+{
+    return {RecoveryFolder::path(), stateFolder(), userFolder()};
+}
+
+bool RecoveryFallback::driveWentAway(const QString &folder) const
+{
+    for (const FolderPlace &place : m_places) {
+        if (place.folder() != folder)
+            continue;
+        // Another mount or device, and less of the path there than before:
+        // the mount point left behind.
+        return !place.onSameMount() && !place.reachesAsDeep();
+    }
+    return false; // a folder not known then (the session's folders changed)
+}
 
 QString RecoveryFallback::stateFolder()
 {
@@ -63,6 +84,10 @@ QString RecoveryFallback::keep(const QString &filename, const QByteArray &bytes)
     };
 
     for (const QString &folder : {RecoveryFolder::path(), stateFolder()}) {
+        if (driveWentAway(folder)) {
+            failed(folder, QStringLiteral("its drive went away"));
+            continue;
+        }
         const RecoveryFolder::Outcome outcome = RecoveryFolder::writeIn(folder, filename, bytes);
         if (outcome.written())
             return kept(outcome.path);
@@ -70,7 +95,7 @@ QString RecoveryFallback::keep(const QString &filename, const QByteArray &bytes)
     }
 
     const QString own = userFolder();
-    const QString refusal = refusalOfUserFolder();
+    const QString refusal = driveWentAway(own) ? QStringLiteral("its drive went away") : refusalOfUserFolder();
     if (refusal.isEmpty()) {
         const RecoveryFolder::Outcome outcome = RecoveryFolder::writeIn(own, filename, bytes);
         if (outcome.written())
@@ -87,4 +112,21 @@ QString RecoveryFallback::keep(const QString &filename, const QByteArray &bytes)
                           "log, between the two lines below.\n----- begin of %1 -----\n%2\n----- end of %1 -----")
                .arg(filename, QString::fromUtf8(bytes));
     return QString();
+}
+
+RecoveryFolder::Outcome RecoveryFallback::keepInFolder(const QString &filename, const QByteArray &bytes) const
+{
+    const QStringList places = folders();
+    for (const QString &folder : places) {
+        if (driveWentAway(folder)) {
+            qCWarning(lcNotes).noquote() << "Not keeping" << filename << "in" << folder << "- its drive went away";
+            continue;
+        }
+        if (folder == userFolder()) {
+            if (const QString refusal = refusalOfUserFolder(); !refusal.isEmpty())
+                return {QString(), refusal, folder};
+        }
+        return RecoveryFolder::writeIn(folder, filename, bytes);
+    }
+    return {QString(), QStringLiteral("The drives of all its folders went away."), places.first()};
 }

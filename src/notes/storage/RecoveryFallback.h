@@ -1,7 +1,12 @@
 #pragma once
 
+#include "notes/storage/RecoveryFolder.h"
+#include "platform/FolderPlace.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // Where the text of a note goes when the notes folder cannot take it and
 // nobody can be asked: the application ends on a termination signal, or a
@@ -19,6 +24,12 @@
 //     marker lines.
 // Every step that fails is logged with its reason, and so is where the text
 // went.
+//
+// A place whose drive went away since the fallback was made (a home folder
+// on a drive that was unplugged) is skipped: what would be written there
+// would land at the mount point left behind and hide under the drive once
+// it is back. A drive back under another number, holding the folders that
+// were there, counts as back.
 class RecoveryFallback
 {
 public:
@@ -29,6 +40,10 @@ public:
     // them; returns the path of the file written, or an empty text when the
     // text went to the log.
     QString keep(const QString &filename, const QByteArray &bytes) const;
+    // For a user who is there to be told: writes `bytes` in the first of
+    // the folders of steps 1 to 3 whose drive is in place, and only there
+    // (what happened is the caller's to tell, the log is no place for it).
+    RecoveryFolder::Outcome keepInFolder(const QString &filename, const QByteArray &bytes) const;
 
     // The folder of step 2.
     static QString stateFolder();
@@ -36,9 +51,16 @@ public:
     QString userFolder() const;
 
 private:
+    // The folders of steps 1 to 3, in order.
+    QStringList folders() const;
+    // Whether the drive that `folder` was on when the fallback was made
+    // went away.
+    bool driveWentAway(const QString &folder) const;
     // Makes the folder of step 3 when it is missing; a reason when it cannot
     // be made or must not be used, else an empty text.
     QString refusalOfUserFolder() const;
 
     QString m_sharedBase;
+    // Where each folder of steps 1 to 3 was when the fallback was made.
+    QList<FolderPlace> m_places;
 };

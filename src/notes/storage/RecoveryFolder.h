@@ -14,6 +14,7 @@ public:
     struct Outcome {
         QString path;  // the file written; empty when nothing was written
         QString error; // a readable description when nothing was written
+        QString folder; // where it was written, or was to be
         bool written() const { return !path.isEmpty(); }
     };
 
@@ -23,4 +24,7 @@ public:
     static Outcome write(const QString &filename, const QByteArray &bytes);
     // The same in another folder.
     static Outcome writeIn(const QString &folder, const QString &filename, const QByteArray &bytes);
+
+private:
+    static Outcome writeInFolder(const QString &folder, const QString &filename, const QByteArray &bytes);
 };

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <csignal>
 #include <unistd.h>
@@ -102,6 +103,8 @@ private slots:
     void unlistableFolderIsNeverTakenAsEmpty();
     void unmountedDriveIsNeverTakenAsEmpty();
     void unmountedDriveTakesNoWrites();
+    void undoneBindMountTakesNoWrites();
+    void driveBackUnderANewNumberTakesTheWrites();
     void quittingWritesPendingEdits();
     void saveWhileAScanRunsIsNotUndone();
     void changeBetweenLoadAndFirstPassIsMerged();
@@ -601,6 +604,95 @@ void TestNotesReconcile::unmountedDriveTakesNoWrites()
         QVERIFY(!m.dirtyIDs().contains(a));
     }
     QVERIFY(QFile::exists(mountPoint.path() + QStringLiteral("/b.md")));
+}
+
+void TestNotesReconcile::undoneBindMountTakesNoWrites()
+{
+    // The notes folder is a bind mount of another folder of the same file
+    // system: undone, the folder below shows at the path, on the same device.
+    QTemporaryDir place;
+    const QString drive = place.filePath(QStringLiteral("drive"));
+    const QString mountPoint = place.filePath(QStringLiteral("notes"));
+    QVERIFY(QDir().mkpath(drive) && QDir().mkpath(mountPoint));
+    const QByteArray source = QFile::encodeName(drive);
+    const QByteArray target = QFile::encodeName(mountPoint);
+    if (::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+        QSKIP("mounting a file system needs privileges this run does not have");
+    bool bound = true;
+    auto unbind = qScopeGuard([&] {
+        if (bound)
+            ::umount2(target.constData(), MNT_DETACH);
+    });
+    NotesFixture f;
+    f.storage->setNotesFolder(mountPoint);
+    f.write("a.md", "a");
+    NotesManager m(*f.storage);
+    QCOMPARE(fileNames(m.notes()), QStringList{"a.md"});
+
+    QVERIFY(::umount2(target.constData(), MNT_DETACH) == 0);
+    bound = false;
+    m.updateContent(QStringLiteral("a\ntyped while unbound"));
+    m.flushPendingSaves();
+    QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(!m.saveFailures().isEmpty());
+    QVERIFY2(m.saveFailures().first().informativeText.contains(QStringLiteral("no longer on the drive")),
+             qPrintable(m.saveFailures().first().informativeText));
+
+    // Bound again (another mount, the same folder): the text lands.
+    QVERIFY(::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0);
+    bound = true;
+    m.flushPendingSaves();
+    QCOMPARE(f.read("a.md"), QByteArray("a\ntyped while unbound"));
+    QVERIFY(m.saveFailures().isEmpty());
+}
+
+void TestNotesReconcile::driveBackUnderANewNumberTakesTheWrites()
+{
+    // A drive plugged in again often comes back under another device
+    // number: here a new file system holding the same files.
+    QTemporaryDir mountPoint;
+    const QByteArray target = QFile::encodeName(mountPoint.path());
+    if (::mount("vellomar-test", target.constData(), "tmpfs", 0, nullptr) != 0)
+        QSKIP("mounting a file system needs privileges this run does not have");
+    bool mounted = true;
+    auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(target.constData(), MNT_DETACH);
+    });
+    auto deviceAt = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(0);
+    };
+    NotesFixture f; // the index is elsewhere
+    f.storage->setNotesFolder(mountPoint.path());
+    f.write("a.md", "a");
+    f.write("b.md", "b");
+    const QByteArray b = f.read("b.md");
+    const dev_t before = deviceAt(mountPoint.path());
+    NotesManager m(*f.storage);
+    m.select(*noteNamed(m, "a.md"));
+
+    QVERIFY(::umount2(target.constData(), MNT_DETACH) == 0);
+    mounted = false;
+    m.updateContent(QStringLiteral("a\ntyped while unplugged"));
+    m.flushPendingSaves();
+    QVERIFY(QDir(mountPoint.path()).isEmpty());
+    QVERIFY(!m.saveFailures().isEmpty());
+
+    // Another drive takes the number meanwhile, as a stick plugged in
+    // between would.
+    QTemporaryDir other;
+    const QByteArray otherAt = QFile::encodeName(other.path());
+    QVERIFY(::mount("vellomar-test", otherAt.constData(), "tmpfs", 0, nullptr) == 0);
+    auto unmountOther = qScopeGuard([&] { ::umount2(otherAt.constData(), MNT_DETACH); });
+    QVERIFY(::mount("vellomar-test", target.constData(), "tmpfs", 0, nullptr) == 0);
+    mounted = true;
+    QVERIFY(deviceAt(mountPoint.path()) != before);
+    f.write("a.md", "a");
+    f.write("b.md", b);
+    m.flushPendingSaves(); // nothing restarted, no pass ran
+    QCOMPARE(f.read("a.md"), QByteArray("a\ntyped while unplugged"));
+    QVERIFY(m.saveFailures().isEmpty());
 }
 
 void TestNotesReconcile::quittingWritesPendingEdits()

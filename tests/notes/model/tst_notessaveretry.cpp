@@ -1,3 +1,4 @@
+#include "support/FakeMounts.h"
 #include "support/FolderFault.h"
 #include "support/NotesFixture.h"
 
@@ -53,6 +54,8 @@ private slots:
     void folderEventRetriesAtOnce();
     void activationRetriesAtOnce();
     void noteThatLeftTheListIsNotRetried();
+    void driveThatComesBackGetsTheText_data();
+    void driveThatComesBackGetsTheText();
 };
 
 void TestNotesSaveRetry::failedSaveLandsOnceTheFolderIsBack()
@@ -152,6 +155,35 @@ void TestNotesSaveRetry::noteThatLeftTheListIsNotRetried()
     broken.undo();
     QVERIFY(settle(*m));
     QCOMPARE(f.read("a.md"), QByteArray("a"));
+}
+
+void TestNotesSaveRetry::driveThatComesBackGetsTheText_data()
+{
+    QTest::addColumn<bool>("bindMount");
+    QTest::newRow("drive back under a new number") << false;
+    QTest::newRow("bind mount on the same device, made again") << true;
+}
+
+void TestNotesSaveRetry::driveThatComesBackGetsTheText()
+{
+    // The notes folder and the index are on a drive; FakeMounts tells the
+    // mounts, so this runs where nothing can be mounted.
+    QFETCH(bool, bindMount);
+    FakeMounts mounts;
+    NotesFixture f;
+    const QString drive = f.base.path();
+    mounts.mount(drive, 50, bindMount ? FakeMounts::rootDevice : 50);
+    auto m = openA(f, {quickRetry.firstMs, quickRetry.longestMs, never});
+
+    mounts.unmount(drive);
+    QVERIFY(typeWhileFailing(*m, QStringLiteral("a\ntyped while the drive was away")));
+    QVERIFY2(m->saveFailures().first().informativeText.contains(QStringLiteral("no longer on the drive")),
+             qPrintable(m->saveFailures().first().informativeText));
+    QVERIFY(QDir(drive).isEmpty()); // nothing at the mount point left behind
+
+    mounts.mount(drive, 51, bindMount ? FakeMounts::rootDevice : 51); // and nothing more is typed
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("a.md"), QByteArray("a\ntyped while the drive was away"), 10000);
+    QVERIFY(m->saveFailures().isEmpty());
 }
 
 QTEST_MAIN(TestNotesSaveRetry)

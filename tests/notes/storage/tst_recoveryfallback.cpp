@@ -2,6 +2,7 @@
 
 #include "notes/storage/RecoveryFallback.h"
 #include "notes/storage/RecoveryFolder.h"
+#include "support/FakeMounts.h"
 #include "support/FolderFault.h"
 
 #include <QDir>
@@ -202,6 +203,40 @@ private slots:
             QCOMPARE(st.st_mode & 07777, mode_t(0700));
             QCOMPARE(st.st_uid, ::geteuid());
         }
+    }
+
+    void homeOnADriveThatWentAway()
+    {
+        // The home folder is a drive of its own, with the data and state
+        // folders on it; the shared base is elsewhere. FakeMounts tells the
+        // mounts, so this runs where nothing can be mounted.
+        FakeMounts mounts;
+        QTemporaryDir places;
+        const QString home = places.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/data/Vellomar")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(home + QStringLiteral("/state")));
+        mounts.mount(home, 90, 90);
+        const RecoveryFallback fallback(places.filePath(QStringLiteral("shared")));
+        QVERIFY(QDir().mkpath(places.filePath(QStringLiteral("shared"))));
+
+        mounts.unmount(home);
+        // Neither the recovery folder nor the state folder: both would be
+        // made at the mount point left behind.
+        const RecoveryFolder::Outcome told = fallback.keepInFolder(QStringLiteral("Plans.md"), "told");
+        QVERIFY2(told.written(), qPrintable(told.error));
+        QCOMPARE(told.folder, fallback.userFolder());
+        QCOMPARE(readAll(told.path), QByteArray("told"));
+        const QString kept = fallback.keep(QStringLiteral("Plans.md"), "kept at exit");
+        QCOMPARE(QFileInfo(kept).absolutePath(), fallback.userFolder());
+        QCOMPARE(readAll(kept), QByteArray("kept at exit"));
+        QVERIFY(QDir(home).isEmpty());
+
+        // Back, under another number: the recovery folder takes it again.
+        mounts.mount(home, 91, 91);
+        const RecoveryFolder::Outcome back = fallback.keepInFolder(QStringLiteral("Plans.md"), "back");
+        QCOMPARE(back.folder, RecoveryFolder::path());
+        QCOMPARE(readAll(back.path), QByteArray("back"));
     }
 
 private:
