@@ -339,7 +339,26 @@ void DocumentTextViewCoordinator::contentsChange(int position, int charsRemoved,
 {
     if (!m_textView || m_isApplying)
         return;
-    const auto change = m_mirror.apply(*m_textView->document(), position, charsRemoved, charsAdded);
+    // The binding lets go of the text while the mirror changes it, so the
+    // change is made in place: a text still shared would be copied whole on
+    // every keystroke (about 0.3 ms and 2 MB of fresh memory per key in a
+    // 1 MB note, editor_typing).
+    bool lent = false;
+    const auto change = m_mirror.apply(*m_textView->document(), position, charsRemoved, charsAdded, [&] {
+        // Nothing to lend when nobody else holds the text (or before the
+        // note's text came in: the document is not the note's yet).
+        if (m_mirror.text().isNull() || m_mirror.text().isDetached())
+            return;
+        lent = true;
+        m_parent.text = QString();
+        if (m_parent.lendText)
+            m_parent.lendText();
+    });
+    if (lent) {
+        m_parent.text = m_mirror.text();
+        if (m_parent.returnText)
+            m_parent.returnText(m_mirror.text());
+    }
     if (!change.changed)
         return; // a layout's formats, not an edit
     if (m_ghostRange && !m_isMutatingGhost)

@@ -11,6 +11,8 @@
 
 #include <QVBoxLayout>
 
+#include <utility>
+
 EditorView::Options::Options()
     : modelCapability(QwenEngine::modelCapability)
 {
@@ -90,6 +92,8 @@ DocumentTextView EditorView::body() const
     DocumentTextView v;
     v.text = m_content;
     v.setText = [this](const QString &text) { const_cast<EditorView *>(this)->setContent(text); };
+    v.lendText = [this] { const_cast<EditorView *>(this)->lendContent(); };
+    v.returnText = [this](const QString &text) { const_cast<EditorView *>(this)->returnContent(text); };
     v.bodyFontName = m_fontName;
     v.bodyFontSize = m_fontSize;
     // Without the model capability suggestions are off, whatever the
@@ -108,11 +112,30 @@ void EditorView::refresh()
 
 void EditorView::setContent(const QString &text)
 {
-    if (text == m_content)
+    // An edit made in place already holds the new text everywhere (see
+    // returnContent()), but it is an edit all the same.
+    const bool edited = std::exchange(m_editUnsent, false);
+    if (!edited && text == m_content)
         return;
     m_content = text;
-    contentDidChange(text);
+    if (edited)
+        m_notes.updateContent(text);
+    else
+        contentDidChange(text);
     refresh();
+}
+
+void EditorView::lendContent()
+{
+    m_content = QString();
+    m_notes.lendCurrentContent();
+}
+
+void EditorView::returnContent(const QString &text)
+{
+    m_content = text;
+    m_editUnsent = true;
+    m_notes.returnCurrentContent(text);
 }
 
 void EditorView::contentDidChange(const QString &text)

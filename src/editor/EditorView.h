@@ -55,6 +55,10 @@ private:
     DocumentTextView body() const;
     void refresh();
     void setContent(const QString &text);
+    // Around an edit the text view makes in place: this view and the notes
+    // model let go of the text, then take the new one back.
+    void lendContent();
+    void returnContent(const QString &text);
     void readSettings();
     void currentNoteChanged();
 
@@ -66,6 +70,9 @@ private:
     bool m_markdownRendering = true;
     QString m_suggestionModeRaw;
     QString m_content;
+    // The text holds an edit made in place that the notes model has not
+    // been told of yet.
+    bool m_editUnsent = false;
     std::optional<QUuid> m_currentID;
 
     DocumentTextViewCoordinator *m_coordinator = nullptr;

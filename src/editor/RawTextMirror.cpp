@@ -104,9 +104,13 @@ int RawTextMirror::extraBefore(int blockNumber) const
 }
 
 RawTextMirror::Change RawTextMirror::apply(const QTextDocument &document, int position, int charsRemoved,
-                                           int charsAdded)
+                                           int charsAdded, const std::function<void()> &beforeChange)
 {
     Q_UNUSED(charsRemoved);
+    const auto aboutToChange = [&] {
+        if (beforeChange)
+            beforeChange();
+    };
     const int n = document.blockCount();
     const int docLen = document.characterCount() - 1;
     const int pos = std::clamp(position, 0, docLen);
@@ -118,6 +122,7 @@ RawTextMirror::Change RawTextMirror::apply(const QTextDocument &document, int po
     const int oldN = int(m_terminators.size());
     const int oldL = l - (n - oldN);
     if (f < 0 || l < f || oldL < f || oldL >= oldN) {
+        aboutToChange();
         rebuild(document);
         return {pos, addEnd - pos};
     }
@@ -129,6 +134,7 @@ RawTextMirror::Change RawTextMirror::apply(const QTextDocument &document, int po
     const int tailRaw = (docLen - addEnd) + tailExtra;
     const int oldRawEnd = int(m_raw.size()) - tailRaw;
     if (oldRawEnd < rawStart) {
+        aboutToChange();
         rebuild(document);
         return {pos, addEnd - pos};
     }
@@ -170,6 +176,7 @@ RawTextMirror::Change RawTextMirror::apply(const QTextDocument &document, int po
     const int newLen = int(newDoc.size());
     if (oldDoc == newDoc && l == oldL)
         return {pos, 0, false};
+    aboutToChange();
     // The common end is taken first: a line break typed at the end of a
     // line then counts as the new one, and the line's own terminator moves
     // on with the text after it.

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QTextDocument;
@@ -34,8 +35,12 @@ public:
         bool changed = true; // false: the text is what it was
     };
     // The document changed (QTextDocument::contentsChange); gives what
-    // really changed within the reported range.
-    Change apply(const QTextDocument &document, int position, int charsRemoved, int charsAdded);
+    // really changed within the reported range. `beforeChange` runs once,
+    // right before the text is changed (never for a change of formats
+    // alone): whoever shares the text lets go of it then, so that the
+    // change is made in place instead of in a copy of the whole note.
+    Change apply(const QTextDocument &document, int position, int charsRemoved, int charsAdded,
+                 const std::function<void()> &beforeChange = {});
 
     const QString &text() const { return m_raw; }
     QString newline() const { return terminatorText(m_default); }

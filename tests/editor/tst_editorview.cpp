@@ -55,6 +55,7 @@ class tst_editorview : public QObject
 
 private slots:
     void editReachesNoteAndFileByteForByte();
+    void keystrokeChangesTheTextInPlace();
     void switchOfNoteReplacesTextCaretAtStart();
     void outsideChangeReplacesText();
     void settingsRestyleLive();
@@ -78,6 +79,57 @@ void tst_editorview::editReachesNoteAndFileByteForByte()
     QCOMPARE(b.notes->currentNote()->content.toString(), edited);
     QCOMPARE(b.editor->content(), edited);
     QTRY_COMPARE(b.f.read(u"First.md"_qs), edited.toUtf8());
+}
+
+void tst_editorview::keystrokeChangesTheTextInPlace()
+{
+    // A note long enough that a copy of it per key would matter, with mixed
+    // line endings so that the mirror's own text differs from the document's.
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 64 * 1024; ++i)
+        bytes += QByteArray("Line ") + QByteArray::number(i) + (i % 3 ? "\r\n" : "\n");
+    Bound b;
+    b.f.write(u"Long.md"_qs, bytes);
+    b.notes->reconcileWithDisk();
+    b.select(u"Long.md"_qs);
+    QString before = b.shown();
+    before.detach(); // a copy of its own: holding the editor's would make the next key copy it
+    QCOMPARE(before.toUtf8(), bytes);
+
+    // Typed over one character in the middle: the text keeps its length,
+    // so a change made in place keeps the text's buffer.
+    const int middle = b.editor->textView()->document()->characterCount() / 2;
+    QTextCursor c = b.editor->textView()->textCursor();
+    c.setPosition(middle);
+    c.setPosition(middle + 1, QTextCursor::KeepAnchor);
+    b.editor->textView()->setTextCursor(c);
+    const QChar *buffer = b.editor->coordinator()->mirror().text().constData();
+    QTest::keyClicks(b.editor->textView(), u"#"_qs);
+
+    {
+        const QString after = b.shown();
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.count(u'#'), 1);
+        QVERIFY2(after.constData() == buffer, "the keystroke copied the whole note");
+        // The model holds that very text, not a copy, and the note is dirty.
+        QVERIFY(b.notes->currentNote()->content.sharesBufferWith(NoteContent(after)));
+        const Note &listed = b.notes->notes().at(b.notes->notes().indexOf(*b.notes->currentNote()));
+        QVERIFY(listed.content.sharesBufferWith(NoteContent(after)));
+        QVERIFY(b.notes->dirtyIDs().contains(listed.id));
+        QCOMPARE(b.editor->content(), after);
+    }
+
+    // Another key right after: still no copy, and the edit is saved as typed.
+    QTest::keyClick(b.editor->textView(), Qt::Key_Left);
+    c = b.editor->textView()->textCursor();
+    c.setPosition(c.position() + 1, QTextCursor::KeepAnchor);
+    b.editor->textView()->setTextCursor(c);
+    QTest::keyClicks(b.editor->textView(), u"%"_qs);
+    QVERIFY2(b.shown().constData() == buffer, "the second keystroke copied the whole note");
+    QTRY_VERIFY(b.notes->dirtyIDs().isEmpty());
+    QString expected = before;
+    expected[b.editor->coordinator()->mirror().rawPosition(*b.editor->textView()->document(), middle)] = u'%';
+    QCOMPARE(QString::fromUtf8(b.f.read(u"Long.md"_qs)), expected);
 }
 
 void tst_editorview::switchOfNoteReplacesTextCaretAtStart()

@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // The saved order from the index as a scan read it; none when the scan read
@@ -305,6 +307,28 @@ void NotesManager::updateContent(const QString &text)
     emit currentNoteChanged();
     if (i >= 0)
         announceChange(note.id);
+}
+
+void NotesManager::lendCurrentContent()
+{
+    if (!m_currentNote)
+        return;
+    m_lentID = m_currentNote->id;
+    m_lentIndex = indexOf(m_currentNote->id);
+    m_currentNote->content = NoteContent();
+    if (m_lentIndex >= 0)
+        m_notes[m_lentIndex].content = NoteContent();
+}
+
+void NotesManager::returnCurrentContent(const QString &text)
+{
+    const std::optional<QUuid> id = std::exchange(m_lentID, std::nullopt);
+    if (!id)
+        return;
+    if (m_currentNote && m_currentNote->id == *id)
+        m_currentNote->content = text;
+    if (m_lentIndex >= 0 && m_lentIndex < m_notes.size() && m_notes.at(m_lentIndex).id == *id)
+        m_notes[m_lentIndex].content = text;
 }
 
 void NotesManager::createNote()

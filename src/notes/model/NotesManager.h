@@ -73,6 +73,14 @@ public:
 
     // The editor's whole new text for the current note.
     void updateContent(const QString &text);
+    // Around an edit that the editor makes in place in the very text the
+    // model holds: right before it, the model lets go of the current note's
+    // text (a change of a text still shared copies the whole note); right
+    // after it, the model holds the new text again, without announcing
+    // anything. The edit itself then comes through updateContent(). Nothing
+    // runs between the two calls.
+    void lendCurrentContent();
+    void returnCurrentContent(const QString &text);
     // A new empty note at the top: current, saved (empty file) and indexed.
     void createNote();
     // Makes the note current and records it as opened.
@@ -186,6 +194,9 @@ private:
     std::optional<Note> m_currentNote;
     QList<QUuid> m_openNoteIDs;
     bool m_tookOutsideText = false;
+    // The note whose text is lent to the editor, and its place in the list.
+    std::optional<QUuid> m_lentID;
+    int m_lentIndex = -1;
     int m_alertDepth = 0;
     std::vector<NotificationCenter::Token> m_observers;
 
