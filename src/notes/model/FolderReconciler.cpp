@@ -20,10 +20,13 @@ namespace {
 // `diskNote`.
 bool textWouldChange(const Note &note, const Note &diskNote, const QHash<QUuid, NoteContent> &lastKnown)
 {
-    if (diskNote.content == note.content)
-        return false;
+    // The file as the model last saw it first: after the model's own save
+    // both share one buffer, and the comparison of the whole note with
+    // the model's newer text is not needed.
     const auto known = lastKnown.constFind(note.id);
-    return known == lastKnown.cend() || !NoteContent::identical(known.value(), diskNote.content);
+    if (known != lastKnown.cend() && NoteContent::identical(known.value(), diskNote.content))
+        return false;
+    return !(diskNote.content == note.content);
 }
 
 } // namespace
@@ -48,6 +51,7 @@ void FolderReconciler::folderChanged(FolderScanner::Records records)
     ++m_epoch;
     m_records = std::move(records);
     m_untrusted.clear();
+    m_ownWrites.clear();
 }
 
 void FolderReconciler::startFolderWatcher()
@@ -83,8 +87,20 @@ void FolderReconciler::scheduleReconcile()
 void FolderReconciler::touchedFile(const QString &filename)
 {
     ++m_epoch;
-    if (!filename.isEmpty())
-        m_untrusted.insert(QFile::encodeName(filename));
+    if (filename.isEmpty())
+        return;
+    const QByteArray name = QFile::encodeName(filename);
+    m_untrusted.insert(name);
+    m_ownWrites.remove(name);
+}
+
+void FolderReconciler::wroteFile(const Note &note, const NoteFileWriter::Identity &identity)
+{
+    // Always after touchedFile() of the same name, which made any scan under
+    // way out of date.
+    const QByteArray name = QFile::encodeName(note.filename);
+    m_untrusted.remove(name);
+    m_ownWrites.insert(name, {identity.device, identity.stamp, note});
 }
 
 void FolderReconciler::renamingEnded()
@@ -116,7 +132,7 @@ void FolderReconciler::reconcileWithDisk()
         scheduleReconcile();
         return;
     }
-    applyScan(m_storage.scanNotes(m_records, m_untrusted), std::nullopt);
+    applyScan(m_storage.scanNotes(m_records, m_untrusted, m_ownWrites), std::nullopt);
 }
 
 void FolderReconciler::requestReconcile()
@@ -142,13 +158,14 @@ void FolderReconciler::requestReconcile()
     const std::chrono::nanoseconds trustMargin = m_storage.trustMargin();
     const FolderScanner::Records records = m_records;
     const FolderScanner::Untrusted untrusted = m_untrusted;
+    const FolderScanner::OwnWrites own = m_ownWrites;
     const QList<Note> notes = m_model.m_notes;
     const QSet<QUuid> dirty = m_model.m_saver->dirtyIDs();
     const QHash<QUuid, NoteContent> lastKnown = m_model.m_saver->lastKnownOnDisk();
     const quint64 epoch = m_epoch;
     m_scan.setFuture(QtConcurrent::run([=] {
         ScanOutcome outcome;
-        outcome.scan = FolderScanner::scan(folder, indexPath, records, untrusted, trustMargin);
+        outcome.scan = FolderScanner::scan(folder, indexPath, records, untrusted, trustMargin, own);
         outcome.wouldChange = outcome.scan.listed
             && mergeWouldChange(notes, dirty, lastKnown, outcome.scan.notes, FolderCase::of(folder));
         outcome.epoch = epoch;
@@ -236,6 +253,7 @@ void FolderReconciler::applyScan(FolderScanner::Result scan, std::optional<bool>
     // by the merge below are marked again as they are written.
     m_records = std::move(scan.records);
     m_untrusted.clear();
+    m_ownWrites.clear();
     const NoteSaver &saver = *m_model.m_saver;
     if (!wouldChange)
         wouldChange = mergeWouldChange(m_model.m_notes, saver.dirtyIDs(), saver.lastKnownOnDisk(), disk,
@@ -294,11 +312,11 @@ void FolderReconciler::mergeDisk(const QList<Note> &disk)
             changed = true;
         }
         const Note note = notes.at(i);
-        if (diskNote.content == note.content)
-            continue;
         const auto known = saver.lastKnownOnDisk().constFind(note.id);
         if (known != saver.lastKnownOnDisk().cend() && NoteContent::identical(known.value(), diskNote.content))
-            continue; // the file holds what the model last saw; the newer text waits for its save
+            continue; // the file holds what the model last saw; any newer text waits for its save
+        if (diskNote.content == note.content)
+            continue;
         if (!saver.dirtyIDs().contains(note.id)) {
             saver.setLastKnownOnDisk(note.id, diskNote.content);
             notes[i].content = diskNote.content;

@@ -4,6 +4,7 @@
 #include "notes/storage/NoteContent.h"
 #include "notes/storage/FolderCase.h"
 #include "notes/storage/FolderScanner.h"
+#include "notes/storage/NoteFileWriter.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -64,6 +65,10 @@ public:
     // Records that the model wrote, renamed or removed a file of the folder:
     // a scan begun before is out of date, and the file is read again.
     void touchedFile(const QString &filename);
+    // The model wrote `note`'s file, which holds `note` exactly and has
+    // `identity`: a scan finds the file as it is without reading it again
+    // (the folder event of the write itself reads nothing).
+    void wroteFile(const Note &note, const NoteFileWriter::Identity &identity);
     // Counts the model's own file changes and merges; what was learnt of the
     // folder at another count may be out of date.
     quint64 epoch() const { return m_epoch; }
@@ -97,6 +102,7 @@ private:
     // itself changed since (read again by the next scan).
     FolderScanner::Records m_records;
     FolderScanner::Untrusted m_untrusted;
+    FolderScanner::OwnWrites m_ownWrites;
     quint64 m_epoch = 0;
     QFutureWatcher<ScanOutcome> m_scan;
     bool m_scanRunning = false;

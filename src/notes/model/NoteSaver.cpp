@@ -27,6 +27,12 @@ bool fileHolds(const QByteArray &bytes, const NoteContent &text)
     return NoteContent(QString::fromUtf8(bytes)) == text;
 }
 
+// A file time as a scan of the folder gives it.
+QDateTime dateOf(qint64 ns)
+{
+    return QDateTime::fromMSecsSinceEpoch(ns / 1'000'000, Qt::UTC);
+}
+
 // The description of a note file that could not be saved.
 QString saveFailure(const QString &filename, const QString &folder, const QString &reason)
 {
@@ -79,6 +85,7 @@ void NoteSaver::noteEdited(const QUuid &id)
 void NoteSaver::forgetFiles()
 {
     m_lastKnownOnDisk.clear();
+    m_writtenFiles.clear();
 }
 
 // ---------------------------------------------------------------- saving
@@ -139,8 +146,17 @@ bool NoteSaver::save(const Note &given)
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString path = folder + QLatin1Char('/') + note.filename;
         std::function<bool(const QByteArray &)> expected;
+        std::optional<NoteFileWriter::Identity> lastWritten;
         const auto known = m_lastKnownOnDisk.constFind(note.id);
         if (known != m_lastKnownOnDisk.cend()) {
+            // The file this model last wrote, while the model still takes it
+            // for the file's text: a file that kept its identity since is
+            // replaced without being read back (a 1 MB note took ~9% of the
+            // CPU of typing for that read).
+            const auto own = m_writtenFiles.constFind(note.id);
+            if (own != m_writtenFiles.cend() && own->filename == note.filename
+                && own->content.sharesBufferWith(known.value()))
+                lastWritten = own->identity;
             // The file may hold what the model last saw of it, or already the
             // very text being saved (another copy of the same edit, synced
             // from elsewhere): in neither case is anything of another
@@ -153,16 +169,30 @@ bool NoteSaver::save(const Note &given)
         }
         m_model.m_reconciler->touchedFile(note.filename);
         const QByteArray bytes = note.fileBytes();
-        const NoteFileWriter::Outcome outcome = NoteFileWriter::write(path, bytes, expected);
+        const NoteFileWriter::Outcome outcome = NoteFileWriter::write(path, bytes, expected, lastWritten);
+        m_writtenFiles.remove(note.id);
 
         switch (outcome.kind) {
-        case NoteFileWriter::Outcome::Kind::Written:
+        case NoteFileWriter::Outcome::Kind::Written: {
             clearSaveFailure(note.id);
             // What the file now holds, in the compact form: the text's bytes
             // (shared with the note when it holds them already).
-            m_lastKnownOnDisk.insert(note.id, note.content.isUtf8() ? note.content
-                                                                    : NoteContent::fromValidUtf8(note.byteOrderMark ? bytes.sliced(3) : bytes));
+            const NoteContent written = note.content.isUtf8()
+                ? note.content
+                : NoteContent::fromValidUtf8(note.byteOrderMark ? bytes.sliced(3) : bytes);
+            m_lastKnownOnDisk.insert(note.id, written);
+            if (outcome.identity) {
+                m_writtenFiles.insert(note.id, {note.filename, *outcome.identity, written});
+                // The file as a scan would read it now.
+                Note onDisk = note;
+                onDisk.content = written;
+                onDisk.modifiedAt = dateOf(outcome.identity->stamp.modifiedNs);
+                if (outcome.identity->bornNs != 0)
+                    onDisk.createdAt = dateOf(outcome.identity->bornNs);
+                m_model.m_reconciler->wroteFile(onDisk, *outcome.identity);
+            }
             return true;
+        }
 
         case NoteFileWriter::Outcome::Kind::Failed:
             reportSaveFailure(note, saveFailure(note.filename, folder, outcome.error));

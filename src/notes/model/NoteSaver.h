@@ -2,6 +2,7 @@
 
 #include "notes/storage/Note.h"
 #include "notes/storage/NoteContent.h"
+#include "notes/storage/NoteFileWriter.h"
 #include "notes/storage/RecoveryFallback.h"
 
 #include <QDateTime>
@@ -157,6 +158,15 @@ private:
     std::optional<QUuid> m_pendingRenameID;
     QSet<QUuid> m_dirtyIDs;
     QHash<QUuid, NoteContent> m_lastKnownOnDisk;
+    // The file each note's last write left, by the note's identifier: its
+    // name, its identity then, and the text written (the note's entry of
+    // m_lastKnownOnDisk as long as the model takes that for the file's).
+    struct WrittenFile {
+        QString filename;
+        NoteFileWriter::Identity identity;
+        NoteContent content;
+    };
+    QHash<QUuid, WrittenFile> m_writtenFiles;
     QList<SaveFailure> m_saveFailures;
     // Notes kept outside the notes folder: the text kept and where.
     struct KeptCopy {

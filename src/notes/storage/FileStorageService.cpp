@@ -311,9 +311,10 @@ void FileStorageService::downloadPlaceholder(const QString &path)
 }
 
 FolderScanner::Result FileStorageService::scanNotes(const FolderScanner::Records &known,
-                                                    const FolderScanner::Untrusted &untrusted)
+                                                    const FolderScanner::Untrusted &untrusted,
+                                                    const FolderScanner::OwnWrites &own)
 {
-    return FolderScanner::scan(notesDirectory(), m_indexFilePath, known, untrusted, m_trustMargin);
+    return FolderScanner::scan(notesDirectory(), m_indexFilePath, known, untrusted, m_trustMargin, own);
 }
 
 FileStorageService::TrashOutcome FileStorageService::trash(const Note &note)

@@ -99,9 +99,11 @@ public:
 
     // Every readable note file of the notes folder, in listing order, with
     // what was read of each file; files `known` from an earlier scan whose
-    // identity did not change are not read again.
+    // identity did not change are not read again, nor are the files of
+    // `own` that still are as this program wrote them.
     virtual FolderScanner::Result scanNotes(const FolderScanner::Records &known = {},
-                                            const FolderScanner::Untrusted &untrusted = {});
+                                            const FolderScanner::Untrusted &untrusted = {},
+                                            const FolderScanner::OwnWrites &own = {});
     // How long before a scan reads a file its last change must lie for the
     // next scan to trust what was read (FolderScanner::scan()). Tests that
     // write a file and scan it at once set a shorter one.

@@ -158,7 +158,8 @@ QHash<QByteArray, qsizetype> FolderScanner::Records::positionsByName() const
 }
 
 FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &indexPath, const Records &known,
-                                          const Untrusted &untrusted, std::chrono::nanoseconds trustMargin)
+                                          const Untrusted &untrusted, std::chrono::nanoseconds trustMargin,
+                                          const OwnWrites &own)
 {
     Result result;
     if (folder.isEmpty())
@@ -218,7 +219,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         for (Listed &entry : listed)
             entry.known = positions.value(entry.name, -1);
     }
-    lookAtListed(dirFd, listed, known, untrusted);
+    lookAtListed(dirFd, listed, known, untrusted, own);
 
     // Every file reused, each at its place: the records stay those that
     // came in, and so does their list of notes.
@@ -240,6 +241,12 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
         if (entry.verdict == Listed::Skip)
             continue;
         const qsizetype k = entry.known;
+        if (entry.verdict == Listed::ReuseOwn) {
+            // As the caller wrote it: its text is the bytes written.
+            records.m_files.append({entry.name, entry.own->stamp, true});
+            records.m_notes.append(entry.own->note);
+            continue;
+        }
         if (entry.verdict == Listed::Reuse) {
             // The same identity: the same text and the same dates.
             records.m_files.append({entry.name, known.stamp(k), known.trusted(k)});
@@ -291,7 +298,7 @@ FolderScanner::Result FolderScanner::scan(const QString &folder, const QString &
 }
 
 void FolderScanner::lookAtListed(int dirFd, std::vector<Listed> &listed, const Records &known,
-                                 const Untrusted &untrusted)
+                                 const Untrusted &untrusted, const OwnWrites &own)
 {
     // A file is reused when its identity is what the last scan trusted; only
     // a regular file is read (a link, a folder, a FIFO or a device never). A
@@ -299,6 +306,20 @@ void FolderScanner::lookAtListed(int dirFd, std::vector<Listed> &listed, const R
     // listing already tells a regular file and its inode: the read checks
     // both on the open file.
     auto lookAt = [&](int fd, Listed &entry) {
+        if (const auto written = own.constFind(entry.name); written != own.cend()) {
+            entry.lookedAt = true;
+            struct statx sx {};
+            if (::statx(fd, entry.name.constData(), lookFlags, identityMask, &sx) != 0 || !S_ISREG(sx.stx_mode)) {
+                entry.verdict = Listed::Skip;
+                return;
+            }
+            entry.inode = sx.stx_ino;
+            if (deviceOf(sx) == written->device && stampOf(sx) == written->stamp) {
+                entry.verdict = Listed::ReuseOwn;
+                entry.own = &written.value();
+            }
+            return;
+        }
         const qsizetype k = entry.known;
         const bool mayReuse = k >= 0 && known.trusted(k) && !untrusted.contains(entry.name);
         if (!mayReuse && entry.type == DT_REG)
@@ -317,7 +338,7 @@ void FolderScanner::lookAtListed(int dirFd, std::vector<Listed> &listed, const R
     // Without earlier records only the entries the listing cannot tell as
     // regular files are looked at: too few to share.
     constexpr size_t slice = 256;
-    if (listed.size() < 4 * slice || known.isEmpty()) {
+    if (listed.size() < 4 * slice || (known.isEmpty() && own.isEmpty())) {
         for (Listed &entry : listed)
             lookAt(dirFd, entry);
         return;

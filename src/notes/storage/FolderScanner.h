@@ -103,6 +103,17 @@ public:
     // since the last scan.
     using Untrusted = QSet<QByteArray>;
 
+    // A note file the caller wrote itself since the last scan: the identity
+    // the write left it with, and the note as the file now holds it. A file
+    // that still has that identity is not read.
+    struct OwnWrite {
+        quint64 device = 0;
+        Stamp stamp;
+        Note note;
+    };
+    // By native name.
+    using OwnWrites = QHash<QByteArray, OwnWrite>;
+
     // How long before a file is read its last change must lie for the
     // identity read to be trusted. Two seconds: a write in the same clock
     // tick, or within the two-second resolution of some file systems, may
@@ -114,10 +125,12 @@ public:
     // note is reused with dates taken afresh. Every other file is read as
     // readNote() tells, with identifiers from the index at `indexPath`
     // matched by the folder's way of comparing names. A file read is trusted when its last change lies `trustMargin` or
-    // more before its read.
+    // more before its read. A file of `own` that still has the identity its
+    // write gave it is taken from there, unread, and trusted: its bytes
+    // are the ones written.
     static Result scan(const QString &folder, const QString &indexPath, const Records &known = {},
                        const Untrusted &untrusted = {},
-                       std::chrono::nanoseconds trustMargin = defaultTrustMargin);
+                       std::chrono::nanoseconds trustMargin = defaultTrustMargin, const OwnWrites &own = {});
 
     // Reads one note file: only a regular file (not a link, a folder or
     // anything else) holding valid UTF-8. Its identifier comes from `ids` by
@@ -130,10 +143,11 @@ private:
     // One note file of the listing: its native name, what the listing tells
     // of it, and what a look at it decided.
     struct Listed {
-        enum Verdict : quint8 { Read, Reuse, Skip };
+        enum Verdict : quint8 { Read, Reuse, ReuseOwn, Skip };
         QByteArray name;
         quint64 inode = 0;
         qsizetype known = -1;   // the position of its record in the known records; -1: none
+        const OwnWrite *own = nullptr; // ReuseOwn: the caller's write that left the file as it is
         unsigned char type = 0; // DT_REG, DT_UNKNOWN, ...
         Verdict verdict = Read;
         bool lookedAt = false;
@@ -141,7 +155,7 @@ private:
     // Decides for every listed file whether its known record is reused, the
     // file is read, or it is no note file at all.
     static void lookAtListed(int dirFd, std::vector<Listed> &listed, const Records &known,
-                             const Untrusted &untrusted);
+                             const Untrusted &untrusted, const OwnWrites &own);
 
     // readNote() of a file already seen to be a regular file with `inode`:
     // a file swapped in since (another inode) is not read. `nativePath` is

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -60,10 +63,71 @@ bool flagsUnsupported(int error)
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// Whether the file system of the open file `fd` tells every change of a
+// file by its identity: a local one whose times have nanoseconds. Network
+// and FUSE mounts may answer from cached attributes, and FAT's times are
+// coarse, so files there are always read back.
+bool identityTellsChanges(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x9123683EUL: // btrfs
+    case 0x58465342UL: // XFS
+    case 0x01021994UL: // tmpfs
+    case 0xF2F52010UL: // F2FS
+    case 0x2FC12FC1UL: // ZFS
+    case 0xCA451A4EUL: // bcachefs
+    case 0x794C7630UL: // overlayfs (containers)
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 nanoseconds(const statx_timestamp &t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The identity of `name` relative to `dirFd` (AT_FDCWD: a path; an empty
+// name with AT_EMPTY_PATH: the open file `dirFd` itself).
+std::optional<NoteFileWriter::Identity> identityOf(int dirFd, const char *name, int flags)
+{
+    struct statx sx {};
+    constexpr unsigned mask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+    if (::statx(dirFd, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, mask, &sx) != 0
+        || !S_ISREG(sx.stx_mode))
+        return std::nullopt;
+    constexpr unsigned needed = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    if ((sx.stx_mask & needed) != needed)
+        return std::nullopt;
+    NoteFileWriter::Identity identity;
+    identity.device = quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    identity.stamp.inode = sx.stx_ino;
+    identity.stamp.size = qint64(sx.stx_size);
+    identity.stamp.modifiedNs = nanoseconds(sx.stx_mtime);
+    identity.stamp.changedNs = nanoseconds(sx.stx_ctime);
+    identity.bornNs = (sx.stx_mask & STATX_BTIME) ? nanoseconds(sx.stx_btime) : 0;
+    return identity;
+}
+
+// Whether two looks at one file saw it with the same contents: the same
+// file, size and modification time. (A rename changes the change time
+// only.)
+bool sameContents(const NoteFileWriter::Identity &a, const NoteFileWriter::Identity &b)
+{
+    return a.device == b.device && a.stamp.inode == b.stamp.inode && a.stamp.size == b.stamp.size
+        && a.stamp.modifiedNs == b.stamp.modifiedNs;
+}
+
 } // namespace
 
 NoteFileWriter::Outcome NoteFileWriter::write(const QString &path, const QByteArray &bytes,
-                                              const std::function<bool(const QByteArray &)> &expected)
+                                              const std::function<bool(const QByteArray &)> &expected,
+                                              const std::optional<Identity> &lastWritten)
 {
     const QByteArray target = QFile::encodeName(path);
     const QFileInfo info(path);
@@ -74,7 +138,10 @@ NoteFileWriter::Outcome NoteFileWriter::write(const QString &path, const QByteAr
     QByteArray temp = folder + "/.vellomar-save-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        return {Outcome::Kind::Failed, {}, describeErrno(errno)};
+        return {Outcome::Kind::Failed, {}, describeErrno(errno), {}};
+    // Open until the end: the new file's identity is taken from it once it
+    // has its name.
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
 
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones (0666 less the umask).
@@ -91,19 +158,31 @@ NoteFileWriter::Outcome NoteFileWriter::write(const QString &path, const QByteAr
 
     if (!writeAll(fd, bytes) || ::fdatasync(fd) != 0) {
         const int error = errno;
-        ::close(fd);
         ::unlink(temp.constData());
-        return {Outcome::Kind::Failed, {}, describeErrno(error)};
+        return {Outcome::Kind::Failed, {}, describeErrno(error), {}};
     }
-    ::close(fd);
 
+    const bool byIdentity = identityTellsChanges(fd);
+    const std::optional<Identity> beforeRename = byIdentity ? identityOf(fd, "", AT_EMPTY_PATH) : std::nullopt;
+    // Written: the new file is in place. Its identity counts only when
+    // nobody wrote into it since it was written (the name makes it
+    // reachable to others from the rename on).
+    auto written = [&] {
+        Outcome outcome;
+        if (beforeRename) {
+            const std::optional<Identity> now = identityOf(fd, "", AT_EMPTY_PATH);
+            if (now && sameContents(*now, *beforeRename))
+                outcome.identity = now;
+        }
+        return outcome;
+    };
     auto failed = [&](int error) {
         ::unlink(temp.constData());
-        return Outcome{Outcome::Kind::Failed, {}, describeErrno(error)};
+        return Outcome{Outcome::Kind::Failed, {}, describeErrno(error), {}};
     };
     auto clash = [&](QByteArray found) {
         ::unlink(temp.constData());
-        return Outcome{Outcome::Kind::Clash, std::move(found), {}};
+        return Outcome{Outcome::Kind::Clash, std::move(found), {}, {}};
     };
 
     // A few rounds cover another program creating or removing the file
@@ -112,7 +191,7 @@ NoteFileWriter::Outcome NoteFileWriter::write(const QString &path, const QByteAr
         if (!expected || !QFileInfo::exists(path)) {
             // The name should be free: link the new file in only if it is.
             if (renameWithFlags(temp, target, RENAME_NOREPLACE) == 0)
-                return {};
+                return written();
             const int error = errno;
             if (error == EEXIST) {
                 if (!expected)
@@ -128,8 +207,19 @@ NoteFileWriter::Outcome NoteFileWriter::write(const QString &path, const QByteAr
                 continue;
             }
             if (::rename(temp.constData(), target.constData()) == 0)
-                return {};
+                return written();
             return failed(errno);
+        }
+
+        // The file this writer left there last time, untouched since: it
+        // holds what `expected` accepts, and is not read. Its identity is
+        // looked at before the swap (the swap itself changes its change
+        // time) and the file that came out is checked to be that very file.
+        std::optional<Identity> untouched;
+        if (lastWritten && byIdentity) {
+            const std::optional<Identity> now = identityOf(AT_FDCWD, target.constData(), 0);
+            if (now && now->same(*lastWritten))
+                untouched = now;
         }
 
         // A file is there and should hold `expected`. Swap the new file in and
@@ -144,14 +234,21 @@ NoteFileWriter::Outcome NoteFileWriter::write(const QString &path, const QByteAr
             if (found && !expected(*found))
                 return clash(*found);
             if (::rename(temp.constData(), target.constData()) == 0)
-                return {};
+                return written();
             return failed(errno);
         }
         // `temp` now names the previous file.
+        if (untouched) {
+            const std::optional<Identity> out = identityOf(AT_FDCWD, temp.constData(), 0);
+            if (out && sameContents(*out, *untouched)) {
+                ::unlink(temp.constData());
+                return written();
+            }
+        }
         const std::optional<QByteArray> previous = readAll(temp);
         if (previous && expected(*previous)) {
             ::unlink(temp.constData());
-            return {};
+            return written();
         }
         // Another program wrote the file: put its version back. Whatever it
         // did after the swap landed on `target` and is newer still, so keep
@@ -160,18 +257,18 @@ NoteFileWriter::Outcome NoteFileWriter::write(const QString &path, const QByteAr
             // The file was removed after the swap: the other program's
             // latest word is the removal.
             ::unlink(temp.constData());
-            return Outcome{Outcome::Kind::Clash, previous.value_or(QByteArray()), {}};
+            return Outcome{Outcome::Kind::Clash, previous.value_or(QByteArray()), {}, {}};
         }
         const std::optional<QByteArray> displaced = readAll(temp);
         if (displaced && *displaced != bytes) {
             // A newer outside version had replaced ours: it goes back in place.
             if (renameWithFlags(temp, target, RENAME_EXCHANGE) == 0) {
                 ::unlink(temp.constData());
-                return Outcome{Outcome::Kind::Clash, *displaced, {}};
+                return Outcome{Outcome::Kind::Clash, *displaced, {}, {}};
             }
         }
         ::unlink(temp.constData());
-        return Outcome{Outcome::Kind::Clash, previous.value_or(QByteArray()), {}};
+        return Outcome{Outcome::Kind::Clash, previous.value_or(QByteArray()), {}, {}};
     }
     return failed(EBUSY);
 }

@@ -1,3 +1,4 @@
+#include "support/FileClock.h"
 #include "support/NotesFixture.h"
 
 #include "notes/storage/FolderCase.h"
@@ -13,6 +14,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -97,6 +99,8 @@ private slots:
     // Our writes against outside changes, missing folders and drives that
     // go away: nothing is lost.
     void saveNeverOverwritesAnOutsideChange();
+    void saveCatchesAChangeThatKeepsSizeAndTime();
+    void ownSaveIsNotReadAgain();
     void flushKeepsAnOutsideChangeToo_data();
     void flushKeepsAnOutsideChangeToo();
     void conflictCopyThatCannotBeWrittenIsKept();
@@ -372,6 +376,85 @@ void TestNotesReconcile::saveNeverOverwritesAnOutsideChange()
     m.updateContent("Ideas, synced, then edited");
     QTRY_COMPARE_WITH_TIMEOUT(f.read("Ideas.md"), QByteArray("Ideas, synced, then edited"), 5000);
     QCOMPARE(f.files().size(), 2);
+}
+
+void TestNotesReconcile::saveCatchesAChangeThatKeepsSizeAndTime()
+{
+    // After a save of the model's, another program writes the same number
+    // of bytes into the file through a second link (no folder event) and
+    // sets its modification time back: only the change time tells.
+    NotesFixture f;
+    f.write("Ideas.md", "Ideas", 100);
+    NotesManager m(*f.storage);
+    m.updateContent("Ideas\nmine");
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("Ideas.md"), QByteArray("Ideas\nmine"), 5000);
+    QVERIFY(settle(m));
+    struct stat saved {};
+    QVERIFY(::stat(QFile::encodeName(f.path("Ideas.md")).constData(), &saved) == 0);
+    QTemporaryDir elsewhere;
+    const QByteArray link = QFile::encodeName(elsewhere.filePath("link.md"));
+    QVERIFY(::link(QFile::encodeName(f.path("Ideas.md")).constData(), link.constData()) == 0);
+    FileClock::waitPast(qint64(saved.st_ctim.tv_sec) * 1'000'000'000 + saved.st_ctim.tv_nsec);
+    writeInPlace(QFile::decodeName(link), "Ideas\nyour");
+    const timespec times[2] = {{0, UTIME_OMIT}, saved.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, link.constData(), times, 0) == 0);
+
+    m.updateContent("Ideas\nmine, more");
+    const auto copyOn = [](const QDate &d) { return "Ideas (conflict " + d.toString(Qt::ISODate) + ").md"; };
+    const QString dayBefore = copyOn(QDate::currentDate());
+    QTRY_VERIFY_WITH_TIMEOUT(f.exists(dayBefore) || f.exists(copyOn(QDate::currentDate())), 10000);
+    const QString copy = f.exists(dayBefore) ? dayBefore : copyOn(QDate::currentDate());
+    QCOMPARE(f.read("Ideas.md"), QByteArray("Ideas\nyour"));
+    QCOMPARE(f.read(copy), QByteArray("Ideas\nmine, more"));
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("Ideas\nyour"));
+}
+
+void TestNotesReconcile::ownSaveIsNotReadAgain()
+{
+    // Counts the files that the passes on this thread read.
+    struct CountingStorage : FileStorageService {
+        using FileStorageService::FileStorageService;
+        int filesRead = 0;
+        FolderScanner::Result scanNotes(const FolderScanner::Records &known, const FolderScanner::Untrusted &untrusted,
+                                        const FolderScanner::OwnWrites &own) override
+        {
+            FolderScanner::Result scan = FileStorageService::scanNotes(known, untrusted, own);
+            filesRead += scan.filesRead;
+            return scan;
+        }
+    };
+    NotesFixture f;
+    f.write("Ideas.md", "Ideas", 100);
+    f.write("Other.md", "Other", 100);
+    CountingStorage storage(f.base.path());
+    storage.setTrustMargin(std::chrono::nanoseconds(0)); // what a pass reads is trusted at once
+    NotesManager m(storage);
+    for (const Note &note : m.notes())
+        if (note.filename == "Ideas.md")
+            m.select(note);
+    m.reconcileWithDisk();
+    QVERIFY(settle(m));
+
+    // The model's own save, and the pass its folder event asks for: the
+    // file is known as written, and nothing is read.
+    storage.filesRead = 0;
+    m.updateContent("Ideas\nmine");
+    QTRY_COMPARE_WITH_TIMEOUT(f.read("Ideas.md"), QByteArray("Ideas\nmine"), 5000);
+    m.reconcileWithDisk();
+    QCOMPARE(storage.filesRead, 0);
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("Ideas\nmine"));
+    QVERIFY(settle(m));
+    m.reconcileWithDisk();
+    QCOMPARE(storage.filesRead, 0);
+
+    // Another program's change after it is read and taken in.
+    struct stat saved {};
+    QVERIFY(::stat(QFile::encodeName(f.path("Ideas.md")).constData(), &saved) == 0);
+    FileClock::waitPast(qint64(saved.st_ctim.tv_sec) * 1'000'000'000 + saved.st_ctim.tv_nsec);
+    writeInPlace(f.path("Ideas.md"), "Ideas\nyour");
+    m.reconcileWithDisk();
+    QCOMPARE(storage.filesRead, 1);
+    QCOMPARE(m.currentNote()->content.toString(), QStringLiteral("Ideas\nyour"));
 }
 
 void TestNotesReconcile::flushKeepsAnOutsideChangeToo_data()

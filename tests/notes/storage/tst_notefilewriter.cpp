@@ -1,10 +1,12 @@
 #include "notes/storage/NoteFileWriter.h"
+#include "support/FileClock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,9 @@ private slots:
     void keepsPermissionsAndLeavesNoTemporaryFile();
     void writesExactBytes();
     void failsWithoutFolder();
+    void fileLeftAsWrittenIsNotReadBack();
+    void changeAfterOwnWriteIsStillCaught_data();
+    void changeAfterOwnWriteIsStillCaught();
 };
 
 void TestNoteFileWriter::writesOnlyOverWhatWasSeen_data()
@@ -117,6 +122,104 @@ void TestNoteFileWriter::failsWithoutFolder()
     const auto result = NoteFileWriter::write(dir.filePath("gone/Note.md"), "new", {});
     QCOMPARE(int(result.kind), int(NoteFileWriter::Outcome::Kind::Failed));
     QVERIFY(!result.error.isEmpty());
+}
+
+namespace {
+// Sets a file's modification time (to the nanosecond), as `touch -d` does.
+void setModified(const QString &path, qint64 ns)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+}
+} // namespace
+
+void TestNoteFileWriter::fileLeftAsWrittenIsNotReadBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Note.md");
+    const int written = int(NoteFileWriter::Outcome::Kind::Written);
+    const NoteFileWriter::Outcome first = NoteFileWriter::write(path, "one", {});
+    QCOMPARE(int(first.kind), written);
+    if (!first.identity)
+        QSKIP("the temporary folder's file system does not tell changes by identity");
+
+    int reads = 0;
+    const auto holds = [&reads](const QByteArray &text) {
+        return [&reads, text](const QByteArray &bytes) {
+            ++reads;
+            return bytes == text;
+        };
+    };
+    const NoteFileWriter::Outcome second = NoteFileWriter::write(path, "two", holds("one"), first.identity);
+    QCOMPARE(int(second.kind), written);
+    QCOMPARE(reads, 0);
+    QCOMPARE(get(path), QByteArray("two"));
+    QVERIFY(second.identity);
+    QVERIFY(!second.identity->same(*first.identity));
+    QCOMPARE(second.identity->stamp.size, 3);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Note.md"});
+
+    // The identity of an earlier write (the file was written since) is no
+    // reason to skip: the file is read and compared.
+    const NoteFileWriter::Outcome third = NoteFileWriter::write(path, "three", holds("two"), first.identity);
+    QCOMPARE(int(third.kind), written);
+    QCOMPARE(reads, 1);
+    QCOMPARE(get(path), QByteArray("three"));
+}
+
+void TestNoteFileWriter::changeAfterOwnWriteIsStillCaught_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<QByteArray>("after");
+    const int written = int(NoteFileWriter::Outcome::Kind::Written);
+    const int clash = int(NoteFileWriter::Outcome::Kind::Clash);
+    // Each keeps the size and the modification time of the file written:
+    // only the change time, or the inode, tells.
+    QTest::newRow("written in place") << "in place" << clash << 1 << QByteArray("uno");
+    QTest::newRow("replaced by rename") << "replaced" << clash << 1 << QByteArray("uno");
+    // The same bytes with another time: read, and found to be what was written.
+    QTest::newRow("touched") << "touched" << written << 1 << QByteArray("two");
+    QTest::newRow("removed") << "removed" << written << 0 << QByteArray("two");
+}
+
+void TestNoteFileWriter::changeAfterOwnWriteIsStillCaught()
+{
+    QFETCH(QString, change);
+    QFETCH(int, outcome);
+    QFETCH(int, reads);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Note.md");
+    const NoteFileWriter::Outcome first = NoteFileWriter::write(path, "one", {});
+    if (!first.identity)
+        QSKIP("the temporary folder's file system does not tell changes by identity");
+    FileClock::waitPast(first.identity->stamp.changedNs);
+
+    const qint64 modified = first.identity->stamp.modifiedNs;
+    if (change == "in place") {
+        put(path, "uno");
+        setModified(path, modified);
+    } else if (change == "replaced") {
+        put(dir.filePath("other"), "uno");
+        setModified(dir.filePath("other"), modified);
+        QVERIFY(::rename(QFile::encodeName(dir.filePath("other")).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (change == "touched") {
+        setModified(path, modified + 1'000'000'000);
+    } else {
+        QVERIFY(QFile::remove(path));
+    }
+
+    int read = 0;
+    const NoteFileWriter::Outcome second = NoteFileWriter::write(path, "two", [&read](const QByteArray &bytes) {
+        ++read;
+        return bytes == "one";
+    }, first.identity);
+    QCOMPARE(int(second.kind), outcome);
+    QCOMPARE(read, reads);
+    QCOMPARE(get(path), after);
+    QCOMPARE(second.identity.has_value(), outcome == int(NoteFileWriter::Outcome::Kind::Written));
 }
 
 QTEST_GUILESS_MAIN(TestNoteFileWriter)
