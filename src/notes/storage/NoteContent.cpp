@@ -156,7 +156,35 @@ QByteArray NoteContent::toUtf8() const
 {
     if (const QByteArray *bytes = std::get_if<QByteArray>(&m_data))
         return *bytes;
-    return std::get<QString>(m_data).toUtf8();
+    // Encoded into a buffer of the exact size: QString::toUtf8() takes three
+    // bytes per unit first, and such large short-lived buffers of a long
+    // note's every save stay with the C library afterwards (several MB of
+    // resident memory over a few minutes of typing, note_size_cost).
+    const QString &text = std::get<QString>(m_data);
+    qsizetype size = 0;
+    const qsizetype n = text.size();
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = units[i];
+        if (c < 0x80) {
+            size += 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            size += 4;
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            return text.toUtf8(); // a lone surrogate: written as toUtf8() always wrote it ('?')
+        } else {
+            size += 3;
+        }
+    }
+    QByteArray bytes(size, Qt::Uninitialized);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const char *end = encoder.appendToBuffer(bytes.data(), text);
+    if (end != bytes.constData() + size)
+        return text.toUtf8(); // never expected: the encoder's own way
+    return bytes;
 }
 
 NoteContent NoteContent::compacted() const

@@ -129,6 +129,21 @@ private slots:
         QTest::newRow("lone high surrogate") << units(u"a\xD83D" u"b") << false;
         QTest::newRow("lone low surrogate at the end") << units(u"ab\xDC4D") << false;
     }
+    void encodesExactlyAsQt_data() { compactedKeepsTheText_data(); }
+    void encodesExactlyAsQt()
+    {
+        // The bytes a save writes, the very bytes QString::toUtf8() gives
+        // (a lone surrogate as '?'), and in a buffer of their own size.
+        QFETCH(QString, text);
+        QFETCH(bool, utf8);
+        const QString wide = text + u"\u00E9\u20AC\U0001F600\u0800\u07FF"_qs;
+        for (const QString &t : {text, wide}) {
+            const QByteArray bytes = NoteContent(t).toUtf8();
+            QCOMPARE(bytes, t.toUtf8());
+            if (utf8)
+                QCOMPARE(bytes.capacity(), bytes.size());
+        }
+    }
     void compactedKeepsTheText()
     {
         QFETCH(QString, text);
