@@ -284,6 +284,10 @@ LayeringCheck::Result LayeringCheck::run(const QString &srcRoot, const QString &
             const QRegularExpressionMatch match = includes.next();
             const QString name = match.captured(1);
             const int line = int(code.left(match.capturedStart(1)).count(u'\n')) + 1;
+            // What moc and uic write into the build folder: not a part of any area.
+            static const QRegularExpression generated(QStringLiteral(R"re((^|/)(moc_[^/]*\.cpp|ui_[^/]*\.h|[^/]*\.moc)$)re"));
+            if (generated.match(name).hasMatch())
+                continue;
             // As the compiler looks: beside the file first, then from src/.
             QString target = QDir::cleanPath(QFileInfo(relative).path() + QLatin1Char('/') + name);
             if (target.startsWith(QLatin1String("../")) || !QFileInfo(src.filePath(target)).isFile())

@@ -11,9 +11,10 @@
 // same area or one beneath it. A header-only piece is caught by its include,
 // an upward link by its CMake line, whether or not any code calls across.
 //
-// What it does not see: includes switched off by #if, includes spelled
-// through a macro, and links set through variables or properties rather than
-// named in those two commands.
+// Files that moc and uic write (moc_X.cpp, X.moc, ui_X.h) belong to no area
+// and are passed over. What it does not see: includes switched off by #if,
+// includes spelled through a macro, and links set through variables or
+// properties rather than named in those two commands.
 class LayeringCheck
 {
 public:

@@ -137,8 +137,8 @@ private slots:
         QCOMPARE(fixture.findings(), QStringList{finding});
     }
 
-    // What only looks like a step: commented out, or kept inside the area.
-    void commentsAreNotSteps_data()
+    // What only looks like a step: commented out, or a file the build makes.
+    void whatIsNotAStep_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("contents");
@@ -154,9 +154,12 @@ private slots:
             << "src/text/CMakeLists.txt"
             << "#[[ target_link_libraries(vellomar_text PRIVATE vellomar_app) ]]\n"
                "vellomar_add_area(vellomar_text SOURCES Words.cpp LINKS vellomar_platform)\n";
+        QTest::newRow("files moc and uic make")
+            << "src/text/Words.cpp"
+            << "#include \"text/Words.h\"\n#include \"Words.moc\"\n#include \"moc_Words.cpp\"\n#include \"ui_Words.h\"\n";
     }
 
-    void commentsAreNotSteps()
+    void whatIsNotAStep()
     {
         QFETCH(QString, file);
         QFETCH(QString, contents);
