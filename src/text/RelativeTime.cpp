@@ -4,6 +4,7 @@
 
 #include <unicode/ureldatefmt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -37,7 +38,42 @@ struct Formatter {
     QByteArray locale;
     URelativeDateTimeFormatter *formatter = nullptr;
 };
+
+// The units in milliseconds, smallest first. Each one is used from one
+// whole unit of time up to the next unit's size.
+constexpr qint64 unitMs[] = {1000LL,           60 * 1000LL,       3600 * 1000LL,      86400 * 1000LL,
+                             7 * 86400 * 1000LL, 30 * 86400 * 1000LL, 365 * 86400 * 1000LL};
 } // namespace
+
+QDateTime RelativeTime::nextChange(const QDateTime &date, const QDateTime &now)
+{
+    const qint64 ahead = now.msecsTo(date); // positive: the date is still to come
+    const qint64 magnitude = ahead < 0 ? -ahead : ahead;
+    qint64 unit = unitMs[0];
+    for (const qint64 u : unitMs) {
+        if (magnitude >= u)
+            unit = u;
+    }
+    const qint64 whole = magnitude / unit;
+    if (ahead > 0 && whole > 0) {
+        // Counting down: the text changes as soon as less than `whole`
+        // units are left (each unit starts at its own size, so a smaller
+        // unit also takes over there).
+        return date.addMSecs(-(whole * unit) + 1);
+    }
+    // Counting up (a date less than a second ahead reads as now, as the
+    // date just passed does): the next whole unit, or the next larger unit
+    // when it starts first.
+    const qint64 passed = -ahead;
+    qint64 next = (passed / unit + 1) * unit;
+    for (const qint64 u : unitMs) {
+        if (u > passed) {
+            next = std::min(next, u);
+            break;
+        }
+    }
+    return date.addMSecs(next);
+}
 
 QString RelativeTime::text(const QDateTime &date, const QDateTime &now)
 {

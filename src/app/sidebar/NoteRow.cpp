@@ -72,7 +72,8 @@ int NoteRow::height(const QFont &base)
         + QFontMetrics(captionFont(base)).height();
 }
 
-void NoteRow::paint(QPainter *p, const QRect &rect, const QPalette &palette, const QFont &base) const
+void NoteRow::paint(QPainter *p, const QRect &rect, const QPalette &palette, const QFont &base,
+                    const QDateTime &now) const
 {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -106,6 +107,6 @@ void NoteRow::paint(QPainter *p, const QRect &rect, const QPalette &palette, con
     p->setPen(secondary);
     p->drawText(QRect(content.left(), content.top() + titleHeight + lineSpacing, content.width(),
                       QFontMetrics(cf).height()),
-                Qt::AlignLeft | Qt::AlignVCenter, RelativeTime::text(note.modifiedAt));
+                Qt::AlignLeft | Qt::AlignVCenter, RelativeTime::text(note.modifiedAt, now));
     p->restore();
 }

@@ -2,6 +2,7 @@
 
 #include "notes/storage/Note.h"
 
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 
@@ -43,5 +44,7 @@ public:
     static QFont titleFont(const QFont &base);
     static QFont captionFont(const QFont &base);
     static int height(const QFont &base);
-    void paint(QPainter *painter, const QRect &rect, const QPalette &palette, const QFont &base) const;
+    // Draws the card; the relative time is the one at `now`.
+    void paint(QPainter *painter, const QRect &rect, const QPalette &palette, const QFont &base,
+               const QDateTime &now) const;
 };

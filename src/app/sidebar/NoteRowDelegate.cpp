@@ -1,5 +1,7 @@
 #include "app/sidebar/NoteRowDelegate.h"
 
+#include "app/sidebar/RelativeTimeClock.h"
+
 #include "app/sidebar/NoteRow.h"
 #include "app/sidebar/SidebarListModel.h"
 #include "app/sidebar/SidebarView.h"
@@ -63,7 +65,10 @@ void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     row.isSelected = current && current->id == note->id;
     // The sidebar's palette: the list's own has a transparent base.
     const QPalette palette = m_sidebar->palette();
-    row.paint(p, card, palette, option.font);
+    RelativeTimeClock *clock = m_sidebar->relativeTimeClock();
+    const QDateTime now = clock->now();
+    row.paint(p, card, palette, option.font, now);
+    clock->rowDrawn(note->modifiedAt, now);
     if (m_sidebar->dropTargetID() == note->id)
         paintInsertionIndicator(p, card, palette);
 }

@@ -6,6 +6,7 @@
 #include "app/sidebar/ArrowlessMenuButtonStyle.h"
 #include "app/sidebar/NoteRow.h"
 #include "app/sidebar/NoteRowDelegate.h"
+#include "app/sidebar/RelativeTimeClock.h"
 #include "app/sidebar/SidebarListModel.h"
 #include "app/sidebar/SidebarListView.h"
 #include "app/sidebar/SidebarSort.h"
@@ -172,14 +173,9 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
         focusSearch();
     });
 
-    // Relative times are drawn again as they age.
-    m_clock = new QTimer(this);
-    m_clock->setInterval(1000);
-    connect(m_clock, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            m_list->viewport()->update();
-    });
-    m_clock->start();
+    // Relative times are drawn again when they read otherwise.
+    m_clock = new RelativeTimeClock(this);
+    connect(m_clock, &RelativeTimeClock::due, this, &SidebarView::repaintRows);
 
     applyColours();
     updateSortMenu();
@@ -448,5 +444,24 @@ void SidebarView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
         applyColours();
+    if (event->type() == QEvent::ActivationChange)
+        updateClock();
     QWidget::changeEvent(event);
+}
+
+void SidebarView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateClock();
+}
+
+void SidebarView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    updateClock();
+}
+
+void SidebarView::updateClock()
+{
+    m_clock->setActive(isVisible() && isActiveWindow());
 }

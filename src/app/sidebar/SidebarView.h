@@ -23,6 +23,7 @@ class QLineEdit;
 class QListView;
 class QMenu;
 class QTimer;
+class RelativeTimeClock;
 class QToolButton;
 class SidebarListModel;
 class SidebarListView;
@@ -96,6 +97,9 @@ public:
     bool hasEndZone() const;
     // The context menu of the row of a note (the caller owns it).
     QMenu *contextMenuFor(const Note &note);
+    // What wakes the rows when their relative times change; it runs while
+    // the sidebar is shown in the active window.
+    RelativeTimeClock *relativeTimeClock() const { return m_clock; }
 
 signals:
     // A click on a row opened its note.
@@ -108,6 +112,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     friend class SidebarListView;
@@ -118,6 +124,7 @@ private:
     void applyColours();
     void repaintRows();
     void beginReorderTransition();
+    void updateClock();
 
     QPointer<NotesManager> m_notesManager;
     QLineEdit *m_search = nullptr;
@@ -129,7 +136,7 @@ private:
     QWidget *m_noMatchHolder = nullptr;
     SidebarListView *m_list = nullptr;
     SidebarListModel *m_model = nullptr;
-    QTimer *m_clock = nullptr;
+    RelativeTimeClock *m_clock = nullptr;
     int m_scrollBeforeReset = 0;
     std::optional<QUuid> m_dropTargetID;
     bool m_dropAtEnd = false;

@@ -4,6 +4,7 @@
 #include "app/shell/GlassPill.h"
 #include "app/shell/MainView.h"
 #include "app/sidebar/NoteRow.h"
+#include "app/sidebar/RelativeTimeClock.h"
 #include "app/common/PressScaleButton.h"
 #include "app/sidebar/SidebarView.h"
 #include "support/NotesFixture.h"
@@ -869,6 +870,67 @@ private slots:
             QCOMPARE(f.shown(), expected);
         }
         Settings::shared().remove(SettingsKeys::sidebarSort);
+    }
+
+    // The rows' relative times are drawn again when they read otherwise,
+    // and nothing wakes the sidebar in between, nor at all while it is
+    // hidden or its window is in the background.
+    void relativeTimesWakeWhenTheyChangeAndOnlyInTheActiveWindow()
+    {
+        Fixture f({"Alpha"});
+        const QDateTime edited = f.find("Alpha").modifiedAt;
+        // The sidebar's clock runs 59.9 s after the edit: the row reads
+        // "59 seconds ago" and turns to "1 minute ago" half a second from now.
+        const qint64 shift = QDateTime::currentDateTime().msecsTo(edited.addMSecs(59'500));
+        RelativeTimeClock *clock = f.sidebar->relativeTimeClock();
+        clock->setNow([shift] { return QDateTime::currentDateTime().addMSecs(shift); });
+        QTimer *timer = clock->findChild<QTimer *>();
+        QVERIFY(timer);
+        QListView *list = f.sidebar->list();
+        auto *counting = new CountingDelegate(list->itemDelegate(), list);
+        list->setItemDelegate(counting);
+        QVERIFY(!clock->isActive());
+
+        f.sidebar->show();
+        f.sidebar->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.sidebar.get()));
+        QVERIFY(clock->isActive());
+        QTRY_VERIFY(clock->deadline());
+        QCOMPARE(*clock->deadline(), edited.addSecs(60));
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->isSingleShot());
+        QVERIFY2(timer->interval() <= 500, qPrintable(QString::number(timer->interval())));
+
+        // At the minute the row is drawn again, and the clock then waits for
+        // the next one.
+        QSignalSpy due(clock, &RelativeTimeClock::due);
+        counting->painted.clear();
+        QTRY_COMPARE(due.count(), 1);
+        QTRY_VERIFY(counting->painted.contains(0));
+        QTRY_VERIFY(clock->deadline());
+        QCOMPARE(*clock->deadline(), edited.addSecs(120));
+        QVERIFY2(timer->interval() > 59'000 && timer->interval() <= 60'000, qPrintable(QString::number(timer->interval())));
+
+        // Another window takes the focus: no timer runs.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!clock->isActive());
+        QVERIFY(!timer->isActive());
+        QVERIFY(!clock->deadline());
+        // Back in the sidebar's window the rows are drawn at once, and the
+        // clock waits again.
+        counting->painted.clear();
+        f.sidebar->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.sidebar.get()));
+        QTRY_VERIFY(counting->painted.contains(0));
+        QTRY_VERIFY(timer->isActive());
+        QCOMPARE(*clock->deadline(), edited.addSecs(120));
+        // Hidden: no timer either.
+        f.sidebar->hide();
+        QVERIFY(!clock->isActive());
+        QVERIFY(!timer->isActive());
     }
 
     void editsRepaintWithoutRebuildingTheList()
