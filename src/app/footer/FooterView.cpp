@@ -65,16 +65,14 @@ FooterView::FooterView(QWidget *parent)
     for (QWidget *w : std::initializer_list<QWidget *>{m_characters, m_words, m_hint, m_typefaceButton})
         w->setFont(caption);
 
-    m_countTimer = new QTimer(this);
-    m_countTimer->setSingleShot(true);
-    m_countTimer->setInterval(countDelayMs);
-    connect(m_countTimer, &QTimer::timeout, this, &FooterView::recount);
+    m_counts = new DocumentCounts(this);
+    connect(m_counts, &DocumentCounts::countsChanged, this, &FooterView::countsChanged);
     m_throttle = new QTimer(this);
     m_throttle->setSingleShot(true);
     m_throttle->setInterval(countIntervalMs);
     connect(m_throttle, &QTimer::timeout, this, [this] {
-        if (m_countPending && m_text.size() <= immediateCountLimit) {
-            recount();
+        if (m_countPending) {
+            showCounts();
             m_throttle->start();
         }
     });
@@ -84,35 +82,42 @@ FooterView::FooterView(QWidget *parent)
     Settings::shared().observe(SettingsKeys::fontSize, this, [this] { updateTypefaceButton(); });
 
     applyColours();
-    recount();
+    showCounts();
     updateHint();
     updateTypefaceButton();
 }
 
+void FooterView::followDocument(QTextDocument *document)
+{
+    m_counts->follow(document);
+}
+
 void FooterView::setText(const QString &text)
 {
-    m_text = text;
-    if (text.size() > immediateCountLimit) {
-        // Counted once typing pauses (the wait restarts with every change).
-        m_countPending = true;
-        m_countTimer->start();
+    m_counts->setText(text);
+}
+
+void FooterView::countsChanged()
+{
+    // Counts that wait for a worker are shown when they are whole.
+    if (!m_counts->isComplete())
         return;
-    }
-    m_countTimer->stop();
     if (m_throttle->isActive()) {
-        // Counted when the current interval ends.
-        m_countPending = true;
+        m_countPending = true; // shown when the current interval ends
         return;
     }
-    recount();
+    showCounts();
     m_throttle->start();
 }
 
-void FooterView::recount()
+void FooterView::showCounts()
 {
     m_countPending = false;
-    m_characters->setText(TextCounts::charactersLabel(TextCounts::characters(m_text)));
-    m_words->setText(TextCounts::wordsLabel(TextCounts::words(m_text)));
+    if (!m_counts->isComplete())
+        return;
+    const DocumentCounts::Counts counts = m_counts->total();
+    m_characters->setText(TextCounts::charactersLabel(counts.characters));
+    m_words->setText(TextCounts::wordsLabel(counts.words));
 }
 
 void FooterView::updateHint()

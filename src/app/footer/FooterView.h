@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/footer/DocumentCounts.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -9,6 +11,7 @@ class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 class PickerPopup;
 class QPushButton;
+class QTextDocument;
 class QTimer;
 class TypefacePicker;
 
@@ -20,24 +23,25 @@ class FooterView : public QWidget
 {
     Q_OBJECT
 public:
-    // A change of text is counted at once when none was counted in the last
+    // The counts follow each change of the text (see DocumentCounts); the
+    // labels show them at once when they did not change in the last
     // countIntervalMs, else at the end of that interval, so fast typing
-    // pays for one count (and one repaint of the labels) per interval
-    // rather than per keystroke. Texts longer than immediateCountLimit
-    // UTF-16 units are counted once typing pauses for countDelayMs. Either
-    // way the counts are exact as soon as typing pauses.
-    static constexpr qsizetype immediateCountLimit = 64 * 1024;
+    // pays for one repaint of the labels per interval rather than per
+    // keystroke. A change that brings in more than immediateCountLimit
+    // UTF-16 units is counted on a worker thread and shown when done.
+    static constexpr qsizetype immediateCountLimit = DocumentCounts::inlineLimit;
     static constexpr int countIntervalMs = 100;
-    static constexpr int countDelayMs = 250;
     static constexpr int hintFadeMs = 150;
 
     explicit FooterView(QWidget *parent = nullptr);
 
-    // The current note's text (empty when no note is open).
+    // The counts follow the editor's document: the current note's text as
+    // the editor shows it, edit by edit.
+    void followDocument(QTextDocument *document);
+    // The counts of this text (empty when no note is open).
     void setText(const QString &text);
-    QString text() const { return m_text; }
-    // Whether the counts shown are those of text().
-    bool countsAreCurrent() const { return !m_countPending; }
+    // Whether the counts shown are those of the text as it is now.
+    bool countsAreCurrent() const { return !m_countPending && m_counts->isComplete(); }
 
     QLabel *charactersLabel() const { return m_characters; }
     QLabel *wordsLabel() const { return m_words; }
@@ -56,18 +60,19 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void recount();
+    // Shows the counts now, or at the end of the interval.
+    void countsChanged();
+    void showCounts();
     void updateHint();
     void updateTypefaceButton();
     void applyColours();
 
-    QString m_text;
+    DocumentCounts *m_counts = nullptr;
     bool m_countPending = false;
     QLabel *m_characters = nullptr;
     QLabel *m_words = nullptr;
     QLabel *m_hint = nullptr;
     QPushButton *m_typefaceButton = nullptr;
-    QTimer *m_countTimer = nullptr;
     QTimer *m_throttle = nullptr;
     QGraphicsOpacityEffect *m_hintOpacity = nullptr;
     QPropertyAnimation *m_hintFade = nullptr;

@@ -5,6 +5,7 @@
 #include "app/shell/GlassPill.h"
 #include "app/shell/MessageBar.h"
 #include "app/sidebar/SidebarView.h"
+#include "editor/CenteringTextView.h"
 #include "editor/EditorView.h"
 #include "export/ExportService.h"
 #include "editor/CenteringTextView.h"
@@ -150,9 +151,15 @@ QWidget *MainView::makeEditor()
 
 QWidget *MainView::makeFooter()
 {
-    // The footer shows the current note's text; the model announces every
-    // edit of it as a change of the current note.
     auto *footer = new FooterView;
+    // The footer counts the current note's text as the editor holds it,
+    // edit by edit (a keystroke recounts its paragraph, not the note).
+    if (auto *editor = qobject_cast<EditorView *>(m_editor.data())) {
+        footer->followDocument(editor->textView()->document());
+        return footer;
+    }
+    // Without the editor, from the model: every edit of the current note
+    // is announced as a change of it.
     NotesManager *model = m_notesManager.get();
     auto follow = [footer, model] {
         footer->setText(model->currentNote() ? model->currentNote()->content.toString() : QString());

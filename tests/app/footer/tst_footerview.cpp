@@ -15,6 +15,8 @@
 #include <QListView>
 #include <QScreen>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -198,6 +200,39 @@ private slots:
         QTRY_VERIFY(footer.countsAreCurrent());
         QCOMPARE(footer.wordsLabel()->text(), QStringLiteral("3 words"));
         QCOMPARE(footer.charactersLabel()->text(), QStringLiteral("13 characters"));
+    }
+
+    // The footer keeps no copy of the note's text: a text still shared
+    // would be copied whole by the editor's next keystroke.
+    void keepsNoReferenceToTheText()
+    {
+        FooterView footer;
+        QString text = QString::fromUtf8("a short note"); // on the heap, not shared
+        footer.setText(text);
+        QVERIFY(text.isDetached());
+        QCOMPARE(footer.charactersLabel()->text(), QStringLiteral("12 characters"));
+    }
+
+    // Following a document, the labels follow its edits.
+    void followsTheDocumentsEdits()
+    {
+        FooterView footer;
+        QTextDocument doc;
+        doc.setPlainText(QStringLiteral("One two\r\nthree"));
+        footer.followDocument(&doc);
+        QTRY_VERIFY(footer.countsAreCurrent());
+        QCOMPARE(footer.wordsLabel()->text(), QStringLiteral("3 words"));
+        QCOMPARE(footer.charactersLabel()->text(), QStringLiteral("13 characters"));
+        QTextCursor c(&doc);
+        c.movePosition(QTextCursor::End);
+        c.insertText(QStringLiteral(" four\nfive 👍🏽"));
+        QTRY_VERIFY(footer.countsAreCurrent());
+        QCOMPARE(footer.wordsLabel()->text(), QStringLiteral("5 words"));
+        QCOMPARE(footer.charactersLabel()->text(), QStringLiteral("25 characters"));
+        c.select(QTextCursor::Document);
+        c.removeSelectedText();
+        QTRY_VERIFY(footer.countsAreCurrent());
+        QCOMPARE(footer.charactersLabel()->text(), QStringLiteral("0 characters"));
     }
 
     void typefaceButtonFollowsTheSettings()
