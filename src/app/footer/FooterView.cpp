@@ -118,6 +118,20 @@ void FooterView::showCounts()
     const DocumentCounts::Counts counts = m_counts->total();
     m_characters->setText(TextCounts::charactersLabel(counts.characters));
     m_words->setText(TextCounts::wordsLabel(counts.words));
+    fitCountLabel(m_characters);
+    fitCountLabel(m_words);
+}
+
+void FooterView::fitCountLabel(QLabel *label)
+{
+    // A label of a fixed size changes no layout when its text changes (Qt
+    // skips the relayout for widgets whose minimum and maximum sizes are
+    // equal). Its digits take equal widths, so the size changes only with
+    // the number of digits: the footer is laid out again then, not on
+    // every shown count, which took ~5% of a keystroke's time.
+    const QSize size = label->sizeHint();
+    if (label->minimumSize() != size || label->maximumSize() != size)
+        label->setFixedSize(size);
 }
 
 void FooterView::updateHint()
@@ -190,5 +204,9 @@ void FooterView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
         applyColours();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitCountLabel(m_characters);
+        fitCountLabel(m_words);
+    }
     QWidget::changeEvent(event);
 }

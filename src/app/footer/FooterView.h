@@ -63,6 +63,8 @@ private:
     // Shows the counts now, or at the end of the interval.
     void countsChanged();
     void showCounts();
+    // Holds a count label at the size its text asks.
+    static void fitCountLabel(QLabel *label);
     void updateHint();
     void updateTypefaceButton();
     void applyColours();

@@ -170,6 +170,43 @@ private slots:
         QApplication::setFont(before);
     }
 
+    // A count with as many digits as the last one changes no layout (a
+    // relayout of the footer on every keystroke was a share of typing's
+    // latency); one more digit lays the row out again.
+    void sameDigitCountsLeaveTheLayoutAlone()
+    {
+        FooterView footer;
+        footer.resize(600, footer.sizeHint().height());
+        footer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&footer));
+        footer.setText(QString(11, u'x'));
+        QTRY_VERIFY(footer.countsAreCurrent());
+        QCoreApplication::processEvents();
+        struct LayoutRequests : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                count += e->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } requests;
+        footer.installEventFilter(&requests);
+        footer.layout()->invalidate(); // a request now would show
+        QCoreApplication::processEvents();
+        requests.count = 0;
+        QTRY_VERIFY(footer.countsAreCurrent());
+        footer.setText(QString(88, u'x'));
+        QTRY_COMPARE(footer.charactersLabel()->text(), QStringLiteral("88 characters"));
+        QCoreApplication::processEvents();
+        QCOMPARE(requests.count, 0);
+        QTRY_VERIFY(footer.countsAreCurrent());
+        footer.setText(QString(100, u'x'));
+        QTRY_COMPARE(footer.charactersLabel()->text(), QStringLiteral("100 characters"));
+        QTRY_VERIFY(requests.count > 0);
+        // The label is as wide as its text asks, and whole.
+        QCOMPARE(footer.charactersLabel()->size(), footer.charactersLabel()->sizeHint());
+    }
+
     void longTextIsCountedOnceTypingPauses()
     {
         FooterView footer;
