@@ -84,6 +84,17 @@ stop() {
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # resident set size in kB
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
-# context switches of all the process's threads: each is a wake-up or a preemption
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s += $2 } END { print s }'; }
+# context switches of each of the process's threads ("tid count" lines):
+# each is a wake-up or a preemption
+switches() {
+    for t in /proc/"$1"/task/*; do
+        awk -v t="${t##*/}" '/ctxt_switches/ { s += $2 } END { print t, s }' "$t/status" 2>/dev/null || true
+    done
+}
+# switches between two snapshots: the growth of the threads alive in both,
+# and all of those that started in between
+switches_between() {
+    awk 'NR == FNR { before[$1] = $2; next } { n += ($1 in before) ? $2 - before[$1] : $2 } END { print n + 0 }' \
+        <(printf '%s\n' "$1") <(printf '%s\n' "$2")
+}
 now() { date +%s.%N; }

@@ -35,9 +35,10 @@ for p in "${programs[@]}"; do
     c0=$(ticks "$pid"); w0=$(switches "$pid"); t0=$(now)
     sleep "$seconds"
     c1=$(ticks "$pid"); w1=$(switches "$pid"); t1=$(now)
+    woken=$(switches_between "$w0" "$w1")
     stop
     kill "$other"; wait "$other" 2>/dev/null || true
-    awk -v l="$(label "$p")" -v c="$((c1 - c0))" -v w="$((w1 - w0))" -v t0="$t0" -v t1="$t1" -v hz="$hz" 'BEGIN {
+    awk -v l="$(label "$p")" -v c="$((c1 - c0))" -v w="$woken" -v t0="$t0" -v t1="$t1" -v hz="$hz" 'BEGIN {
         s = t1 - t0
         printf "%-26s idle, unfocused, %.0f s: %.2f ms CPU per s, %.2f wake-ups per s (%d in all)\n",
                l, s, c * 1000 / hz / s, w / s, w }'

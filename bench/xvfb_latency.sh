@@ -3,7 +3,7 @@
 # program gets the 10 KB note of the window_typing benchmark with the caret
 # at its end, then build/bench/key_latency sends keys with XTest and polls
 # the window's pixels until each key shows (median and 90th percentile).
-# The last line gives the first program's figures over each other's.
+# The last lines give each program's figures over the last program's.
 #
 # Usage: bench/xvfb_latency.sh /path/to/vellomar_bench [keys] program...
 # (programs as in xvfb_typing.sh: Vellomar builds, or editors such as
@@ -32,9 +32,10 @@ for p in "${programs[@]}"; do
     p90["$p"]=$(sed -E 's/.*p90 ([0-9.]+) ms.*/\1/' <<<"$line")
     printf "%-26s %s\n" "$(label "$p")" "$line"
 done
-first="${programs[0]}"
-for p in "${programs[@]:1}"; do
-    awk -v a="$(label "$first")" -v b="$(label "$p")" -v m1="${median["$first"]}" -v m2="${median["$p"]}" \
-        -v q1="${p90["$first"]}" -v q2="${p90["$p"]}" \
+# Each over the last program given (the floor, e.g. bare_editor).
+floor="${programs[-1]}"
+for p in "${programs[@]:0:${#programs[@]}-1}"; do
+    awk -v a="$(label "$p")" -v b="$(label "$floor")" -v m1="${median["$p"]}" -v m2="${median["$floor"]}" \
+        -v q1="${p90["$p"]}" -v q2="${p90["$floor"]}" \
         'BEGIN { printf "%s over %s: median %.2f, p90 %.2f\n", a, b, m1 / m2, q1 / q2 }'
 done

@@ -13,8 +13,8 @@
 # another Vellomar build (a file named "vellomar", e.g. a build of the code
 # before a change), or an editor given the note's path (build/bench/
 # bare_editor, a bare QPlainTextEdit, is the floor; kwrite where installed).
-# The table ends with each program's ratios: 1 MB over 10 KB, and the first
-# program's CPU per key over each other's.
+# The table ends with each program's ratios: 1 MB over 10 KB, and its CPU
+# per key over the last program's (the floor).
 set -euo pipefail
 if [ -z "${VELLOMAR_XVFB_TYPING:-}" ]; then
     export VELLOMAR_XVFB_TYPING=1
@@ -70,22 +70,25 @@ PY
         "$(label "$program")" "$note" "$where" "$keys" "$value" "$((r0 / 1024))" "$((r1 / 1024))" "$at"
 }
 
-# Each case runs every program in turn.
-for note_where in "Ten KB note|middle" "One MB note|middle" "One MB note|end"; do
+# Each case runs every program in turn. XVFB_TYPING_CASES picks cases, e.g.
+# "One MB note|end" with 1500 keys for the memory kept after typing.
+IFS=';' read -r -a cases <<<"${XVFB_TYPING_CASES:-Ten KB note|middle;One MB note|middle;One MB note|end}"
+for note_where in "${cases[@]}"; do
     note="${note_where%|*}"
     where="${note_where#*|}"
     for p in "${programs[@]}"; do measure "$p" "$note" "$where"; done
 done
 
+[ "${#cases[@]}" -eq 3 ] || exit 0
 echo
 echo "ratios (CPU per key)"
-first="${programs[0]}"
 for p in "${programs[@]}"; do
     awk -v l="$(label "$p")" -v small="${cpu["$p|Ten KB note|middle"]}" -v mid="${cpu["$p|One MB note|middle"]}" \
         -v end="${cpu["$p|One MB note|end"]}" 'BEGIN {
         printf "%-26s 1 MB middle / 10 KB %.2f, 1 MB end / 10 KB %.2f\n", l, mid / small, end / small }'
 done
-for p in "${programs[@]:1}"; do
-    awk -v a="$(label "$first")" -v b="$(label "$p")" -v x="${cpu["$first|One MB note|end"]}" \
-        -v y="${cpu["$p|One MB note|end"]}" 'BEGIN { printf "%s over %s, 1 MB end: %.2f\n", a, b, x / y }'
+floor="${programs[-1]}"
+for p in "${programs[@]:0:${#programs[@]}-1}"; do
+    awk -v a="$(label "$p")" -v b="$(label "$floor")" -v x="${cpu["$p|One MB note|end"]}" \
+        -v y="${cpu["$floor|One MB note|end"]}" 'BEGIN { printf "%s over %s, 1 MB end: %.2f\n", a, b, x / y }'
 done
