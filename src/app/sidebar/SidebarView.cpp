@@ -449,6 +449,16 @@ void SidebarView::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+bool SidebarView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // Inside a window the sidebar hears of the window's activation through
+    // these (ActivationChange reaches the window alone).
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        updateClock();
+    return handled;
+}
+
 void SidebarView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

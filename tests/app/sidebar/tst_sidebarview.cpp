@@ -38,6 +38,7 @@
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 // Counts what the list asks of the sidebar's own row delegate.
@@ -879,21 +880,27 @@ private slots:
     {
         Fixture f({"Alpha"});
         const QDateTime edited = f.find("Alpha").modifiedAt;
-        // The sidebar's clock runs 59.9 s after the edit: the row reads
+        // In a window of its own, as in the main window's split view.
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        SidebarView *sidebar = f.sidebar.release();
+        layout->addWidget(sidebar);
+        window.resize(300, 600);
+        // The sidebar's clock runs 59.5 s after the edit: the row reads
         // "59 seconds ago" and turns to "1 minute ago" half a second from now.
         const qint64 shift = QDateTime::currentDateTime().msecsTo(edited.addMSecs(59'500));
-        RelativeTimeClock *clock = f.sidebar->relativeTimeClock();
+        RelativeTimeClock *clock = sidebar->relativeTimeClock();
         clock->setNow([shift] { return QDateTime::currentDateTime().addMSecs(shift); });
         QTimer *timer = clock->findChild<QTimer *>();
         QVERIFY(timer);
-        QListView *list = f.sidebar->list();
+        QListView *list = sidebar->list();
         auto *counting = new CountingDelegate(list->itemDelegate(), list);
         list->setItemDelegate(counting);
         QVERIFY(!clock->isActive());
 
-        f.sidebar->show();
-        f.sidebar->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.sidebar.get()));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         QVERIFY(clock->isActive());
         QTRY_VERIFY(clock->deadline());
         QCOMPARE(*clock->deadline(), edited.addSecs(60));
@@ -922,13 +929,13 @@ private slots:
         // Back in the sidebar's window the rows are drawn at once, and the
         // clock waits again.
         counting->painted.clear();
-        f.sidebar->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.sidebar.get()));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         QTRY_VERIFY(counting->painted.contains(0));
         QTRY_VERIFY(timer->isActive());
         QCOMPARE(*clock->deadline(), edited.addSecs(120));
         // Hidden: no timer either.
-        f.sidebar->hide();
+        sidebar->hide();
         QVERIFY(!clock->isActive());
         QVERIFY(!timer->isActive());
     }
