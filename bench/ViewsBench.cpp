@@ -129,13 +129,10 @@ struct Window {
         editor = new EditorView(*manager);
         detail->addWidget(editor, 1);
         if (withViews) {
+            // Wired as the main window wires it: the footer follows the
+            // editor's document edit by edit.
             footer = new FooterView;
-            NotesManager *model = manager.get();
-            FooterView *f = footer;
-            QObject::connect(model, &NotesManager::currentNoteChanged, footer, [f, model] {
-                f->setText(model->currentNote() ? model->currentNote()->content.toString() : QString());
-            });
-            f->setText(model->currentNote() ? model->currentNote()->content.toString() : QString());
+            footer->followDocument(editor->textView()->document());
             detail->addWidget(footer);
         }
         row->addLayout(detail, 1);
