@@ -15,7 +15,7 @@ struct TrashResult {
 // What the application asks of the desktop session. This base class is the
 // plain implementation (usable without widgets): it hands addresses and
 // folders to the desktop's opener program. SystemDesktop adds the file
-// manager's D-Bus interface, RecordingDesktop records calls for tests.
+// manager's D-Bus interface, tests install one that records calls.
 class Desktop
 {
 public:

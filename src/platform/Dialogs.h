@@ -9,7 +9,7 @@
 
 // Modal alerts and file panels. Code outside src/platform asks
 // Dialogs::current(); the desktop build installs DesktopDialogs, tests
-// install ScriptedDialogs.
+// install their own scripted implementation.
 
 struct AlertRequest {
     enum class Style { Warning, Informational, Critical };

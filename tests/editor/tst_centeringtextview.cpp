@@ -3,8 +3,8 @@
 #include "EditorHarness.h"
 
 #include "editor/FindBar.h"
-#include "platform/RecordingDesktop.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedDialogs.h"
 #include "support/OpenerScript.h"
 #include "support/Pixels.h"
 

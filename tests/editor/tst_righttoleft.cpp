@@ -6,7 +6,7 @@
 #include "EditorHarness.h"
 
 #include "export/ExportRenderer.h"
-#include "platform/RecordingDesktop.h"
+#include "support/RecordingDesktop.h"
 #include "support/Pixels.h"
 
 #include <QScrollBar>

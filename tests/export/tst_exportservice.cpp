@@ -2,7 +2,7 @@
 #include "export/ExportService.h"
 #include "export/PdfMaker.h"
 #include "notes/storage/FolderCase.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "support/TestFolder.h"

@@ -1,8 +1,8 @@
 #include "platform/Desktop.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Paths.h"
-#include "platform/RecordingDesktop.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedDialogs.h"
 #include "support/OpenerScript.h"
 #include "support/TestFolder.h"
 

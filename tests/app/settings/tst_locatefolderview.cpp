@@ -1,7 +1,7 @@
 #include "notes/storage/FileStorageService.h"
 #include "app/settings/LocateFolderView.h"
 #include "platform/Paths.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "editor/EditorView.h"
 #include "editor/FindBar.h"
 #include "app/settings/SettingsView.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

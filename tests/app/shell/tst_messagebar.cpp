@@ -8,7 +8,7 @@
 #include "editor/EditorView.h"
 #include "notes/storage/FileStorageService.h"
 #include "notes/model/NotesManager.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "support/FolderFault.h"
 
 #include <QApplication>

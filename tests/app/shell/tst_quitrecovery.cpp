@@ -4,8 +4,8 @@
 #include "notes/storage/FileStorageService.h"
 #include "notes/model/NotesManager.h"
 #include "platform/Paths.h"
-#include "platform/RecordingDesktop.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedDialogs.h"
 #include "platform/TerminationSignals.h"
 #include "support/FolderFault.h"
 

@@ -1,8 +1,8 @@
 #include "app/update/CheckForUpdatesViewModel.h"
 #include "app/update/Updater.h"
 #include "app/update/UpdaterController.h"
-#include "platform/RecordingDesktop.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedDialogs.h"
 #include "support/FeedServer.h"
 
 #include <QCoreApplication>

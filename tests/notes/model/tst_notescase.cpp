@@ -9,7 +9,7 @@
 #include "notes/storage/FolderScanner.h"
 #include "notes/storage/NoteIndex.h"
 #include "notes/storage/NoteIndexEntry.h"
-#include "platform/RecordingDesktop.h"
+#include "support/RecordingDesktop.h"
 
 #include <unistd.h>
 

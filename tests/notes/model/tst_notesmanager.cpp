@@ -2,8 +2,8 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
-#include "platform/RecordingDesktop.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedDialogs.h"
 
 #include "notes/storage/FolderCase.h"
 

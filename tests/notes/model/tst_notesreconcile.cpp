@@ -4,7 +4,7 @@
 #include "notes/storage/FolderCase.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QDate>

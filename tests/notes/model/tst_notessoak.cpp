@@ -4,7 +4,7 @@
 
 #include "support/NotesFixture.h"
 
-#include "platform/ScriptedDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QGuiApplication>
 

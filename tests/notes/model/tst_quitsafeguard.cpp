@@ -5,7 +5,7 @@
 #include "notes/model/QuitSafeguard.h"
 #include "notes/storage/RecoveryFallback.h"
 #include "notes/storage/RecoveryFolder.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "notes/storage/FileStorageService.h"
 #include "notes/storage/NoteIndexEntry.h"
 #include "platform/Paths.h"
-#include "platform/RecordingDesktop.h"
+#include "support/RecordingDesktop.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "support/TestFolder.h"

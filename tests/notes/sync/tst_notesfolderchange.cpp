@@ -3,7 +3,7 @@
 #include "notes/sync/NotesFolderChange.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
-#include "platform/ScriptedDialogs.h"
+#include "support/ScriptedDialogs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/RecordingDesktop.h"
+#include "support/RecordingDesktop.h"
 
 RecordingDesktop::RecordingDesktop()
 {
