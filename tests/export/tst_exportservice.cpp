@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "support/TestFolder.h"
+#include "support/ScriptedFolderCase.h"
 
 #include <QDir>
 #include <QMimeDatabase>
@@ -346,12 +347,11 @@ private slots:
         QFETCH(QStringList, written);
         TestFolder folder;
         const QString destination = folder.path();
-        FolderCase::setOverrideForTesting([=](const QString &asked) -> std::optional<bool> {
+        const ScriptedFolderCase decision([=](const QString &asked) -> std::optional<bool> {
             if (QDir::cleanPath(asked) == QDir::cleanPath(destination))
                 return ignoresCase;
             return std::nullopt;
         });
-        const auto restore = qScopeGuard([] { FolderCase::setOverrideForTesting({}); });
         for (const QString &e : existing) {
             if (e.endsWith(u'/'))
                 QVERIFY(QDir(folder.path()).mkdir(e.chopped(1)));

@@ -15,7 +15,6 @@
 
 #include <unicode/uchar.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,9 +28,6 @@
 namespace {
 
 const QString markdownExtension = QStringLiteral("md");
-
-// Set by tests that stand in for a file system without RENAME_NOREPLACE.
-std::atomic<bool> renameWithoutNoReplace {false};
 
 // When this process started (set while the program loads): temporary files
 // last written before then belong to an earlier run.
@@ -448,9 +444,9 @@ std::optional<QSet<QByteArray>> FileStorageService::entryNamesIfExact() const
     return names;
 }
 
-void FileStorageService::setRenameWithoutNoReplaceForTesting(bool without)
+int FileStorageService::renameKeepingTarget(const QByteArray &source, const QByteArray &target) const
 {
-    renameWithoutNoReplace.store(without);
+    return ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
 }
 
 bool FileStorageService::moveFile(const QString &from, const QString &to)
@@ -462,9 +458,7 @@ bool FileStorageService::moveFile(const QString &from, const QString &to)
     if (NoteText::lowercased(from) != NoteText::lowercased(to)) {
         const QByteArray source = QFile::encodeName(filePath(from));
         const QByteArray target = QFile::encodeName(filePath(to));
-        const int moved = renameWithoutNoReplace.load()
-            ? (errno = EINVAL, -1)
-            : ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        const int moved = renameKeepingTarget(source, target);
         if (moved == 0)
             return true;
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)

@@ -132,9 +132,6 @@ public:
     // Gives the file `from` of the notes folder the name `to`, never over
     // another file; false when it did not move.
     virtual bool moveFile(const QString &from, const QString &to);
-    // Tests only: moves behave as on a file system whose rename cannot be
-    // told to keep an existing target (false ends that).
-    static void setRenameWithoutNoReplaceForTesting(bool without);
     // The saved list order: from the index, else from the legacy "order.json".
     virtual QList<QUuid> loadOrder();
     // Writes the index for the notes in list order; true when written.
@@ -222,6 +219,11 @@ public:
     static bool entryExists(const QString &path);
 
 protected:
+    // Renames `source` to `target` unless an entry `target` exists, as
+    // ::renameat2 with RENAME_NOREPLACE does: 0, or -1 with errno set (EINVAL,
+    // ENOSYS or EOPNOTSUPP on a file system that cannot be told to keep the
+    // target, where moveFile() falls back to QFile's rename).
+    virtual int renameKeepingTarget(const QByteArray &source, const QByteArray &target) const;
     virtual void setNotesDirectory(const QString &folder);
     virtual void setFolderState(const FolderState &state);
 

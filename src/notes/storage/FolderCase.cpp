@@ -1,5 +1,7 @@
 #include "notes/storage/FolderCase.h"
 
+#include "notes/storage/FolderCaseDecision.h"
+#include "platform/Installed.h"
 #include "text/NoteText.h"
 
 #include <QFile>
@@ -36,12 +38,6 @@ QHash<QString, Remembered> &remembered()
 {
     static QHash<QString, Remembered> decisions;
     return decisions;
-}
-
-FolderCase::Override &override()
-{
-    static FolderCase::Override decide;
-    return decide;
 }
 
 // The name with every ASCII letter in the other case; empty when it has none.
@@ -195,13 +191,9 @@ FolderCase FolderCase::of(const QString &folder)
 
 FolderCase FolderCase::of(const QString &folder, const std::function<QList<QByteArrayView>()> &listed)
 {
-    {
-        QMutexLocker locker(&lock());
-        if (override()) {
-            if (const std::optional<bool> forced = override()(folder))
-                return FolderCase(*forced);
-        }
-    }
+    static const FolderCaseDecision undecided;
+    if (const std::optional<bool> decided = Installed<const FolderCaseDecision>::current(undecided).ignoresCase(folder))
+        return FolderCase(*decided);
     struct stat st {};
     if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return FolderCase(); // nothing to compare names in: exact
@@ -215,10 +207,4 @@ FolderCase FolderCase::of(const QString &folder, const std::function<QList<QByte
     QMutexLocker locker(&lock());
     remembered().insert(folder, {quint64(st.st_dev), quint64(st.st_ino), ignores});
     return FolderCase(ignores);
-}
-
-void FolderCase::setOverrideForTesting(Override decide)
-{
-    QMutexLocker locker(&lock());
-    override() = std::move(decide);
 }

@@ -48,11 +48,6 @@ public:
     // nothing can be written there, the kind of file system.
     static bool probeIgnoresCase(const QString &folder);
 
-    // Tests only: a decision that replaces the probe for the folders it
-    // answers (it returns no value for the others). An empty function ends it.
-    using Override = std::function<std::optional<bool>(const QString &folder)>;
-    static void setOverrideForTesting(Override decide);
-
 private:
     bool m_ignoresCase = false;
 };

@@ -10,6 +10,7 @@
 #include "notes/storage/NoteIndex.h"
 #include "notes/storage/NoteIndexEntry.h"
 #include "support/RecordingDesktop.h"
+#include "support/ScriptedFolderCase.h"
 
 #include <unistd.h>
 
@@ -22,14 +23,16 @@ class IgnoreCaseIn
 {
 public:
     explicit IgnoreCaseIn(const QString &folder)
-    {
-        FolderCase::setOverrideForTesting([folder](const QString &asked) -> std::optional<bool> {
+        : m_decision([folder](const QString &asked) -> std::optional<bool> {
             if (asked == folder)
                 return true;
             return std::nullopt;
-        });
+        })
+    {
     }
-    ~IgnoreCaseIn() { FolderCase::setOverrideForTesting({}); }
+
+private:
+    ScriptedFolderCase m_decision;
 };
 
 // The text of the model's note in file `name`; a marker when there is none.

@@ -4,6 +4,7 @@
 #include "platform/Notifications.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ScriptedFolderCase.h"
 
 #include "notes/storage/FolderCase.h"
 
@@ -11,7 +12,24 @@
 #include <QSignalSpy>
 #include <QScopeGuard>
 
+#include <cerrno>
+
 namespace {
+// A storage service on a file system whose rename cannot be told to keep an
+// existing target: every move takes the fallback path.
+class StorageWithoutNoReplace : public FileStorageService
+{
+public:
+    using FileStorageService::FileStorageService;
+
+protected:
+    int renameKeepingTarget(const QByteArray &, const QByteArray &) const override
+    {
+        errno = EINVAL;
+        return -1;
+    }
+};
+
 // A storage service that keeps, after every file it moves, a copy of the
 // notes folder and the index as they stand: what a crash at that moment
 // would leave. Moves of the files named in `failing` fail.
@@ -429,15 +447,13 @@ void TestNotesManager::adoptionNamesDoNotDependOnHowTheFolderIsAsked()
         const QByteArray mode(way);
         NotesFixture f(false);
         const QString folder = f.folder();
-        FileStorageService::setRenameWithoutNoReplaceForTesting(mode == "without no-replace renames");
+        if (mode == "without no-replace renames")
+            f.storage = std::make_unique<StorageWithoutNoReplace>(f.base.path());
+        std::optional<ScriptedFolderCase> ignoringCase;
         if (mode == "ignoring case")
-            FolderCase::setOverrideForTesting([folder](const QString &asked) -> std::optional<bool> {
+            ignoringCase.emplace([folder](const QString &asked) -> std::optional<bool> {
                 return asked == folder ? std::optional<bool>(true) : std::nullopt;
             });
-        const auto restore = qScopeGuard([] {
-            FileStorageService::setRenameWithoutNoReplaceForTesting(false);
-            FolderCase::setOverrideForTesting({});
-        });
         for (const QString &other : others) {
             const QString name = other.section(':', 1);
             if (other.startsWith("dir:"))

@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ScriptedFolderCase.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -233,10 +234,9 @@ void TestNotesReconcile::renamesOutside()
     NotesFixture f;
     // A folder that ignores letter case, where "IDEAS.md" is "Ideas.md".
     const QString folder = f.folder();
-    FolderCase::setOverrideForTesting([folder](const QString &asked) -> std::optional<bool> {
+    const ScriptedFolderCase ignoringCase([folder](const QString &asked) -> std::optional<bool> {
         return asked == folder ? std::optional<bool>(true) : std::nullopt;
     });
-    const auto restore = qScopeGuard([] { FolderCase::setOverrideForTesting({}); });
     f.write("Ideas.md", "Ideas", 100);
     f.write("Plans.md", "Plans", 200);
     NotesManager m(*f.storage);
