@@ -1,6 +1,8 @@
 #include "notes/sync/NotesFolderChange.h"
 
+#include "notes/sync/NoteFileCopy.h"
 #include "platform/Dialogs.h"
+#include "platform/Installed.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 
@@ -13,20 +15,10 @@
 
 namespace {
 
-NotesFolderChange::CopyFile &copyOverride()
-{
-    static NotesFolderChange::CopyFile copy;
-    return copy;
-}
-
 std::optional<QString> copyFile(const QString &source, const QString &destination)
 {
-    if (copyOverride())
-        return copyOverride()(source, destination);
-    QFile file(source);
-    if (!file.copy(destination))
-        return file.errorString();
-    return std::nullopt;
+    static const NoteFileCopy plain;
+    return Installed<const NoteFileCopy>::current(plain).copy(source, destination);
 }
 
 struct ReadResult {
@@ -53,11 +45,6 @@ QString standardized(const QString &path)
 }
 
 } // namespace
-
-void NotesFolderChange::setCopyFileForTesting(CopyFile copy)
-{
-    copyOverride() = std::move(copy);
-}
 
 QStringList NotesFolderChange::markdownFiles(const QString &folder)
 {

@@ -49,10 +49,4 @@ public:
     // "md" in any letter case, hidden ones included, in listing order. A
     // folder that cannot be listed gives none.
     static QStringList markdownFiles(const QString &folder);
-
-    // Copies one file; the error's description, or none when copied. Tests
-    // replace it to make a copy fail or come out different; an empty function
-    // restores the real copy.
-    using CopyFile = std::function<std::optional<QString>(const QString &source, const QString &destination)>;
-    static void setCopyFileForTesting(CopyFile copy);
 };

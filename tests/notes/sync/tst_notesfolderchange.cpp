@@ -1,6 +1,8 @@
 #include "support/NotesFixture.h"
 
+#include "notes/sync/NoteFileCopy.h"
 #include "notes/sync/NotesFolderChange.h"
+#include "platform/Installed.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Notifications.h"
 #include "support/ScriptedDialogs.h"
@@ -28,6 +30,25 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// Copies note files through `copy` while it lives.
+class ScriptedCopy : public NoteFileCopy
+{
+public:
+    using Copy = std::function<std::optional<QString>(const QString &source, const QString &destination)>;
+    explicit ScriptedCopy(Copy copy)
+        : m_copy(std::move(copy))
+    {
+        Installed<const NoteFileCopy>::install(this);
+    }
+    std::optional<QString> copy(const QString &source, const QString &destination) const override
+    {
+        return m_copy(source, destination);
+    }
+
+private:
+    Copy m_copy;
+};
+
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -38,8 +59,6 @@ class TestNotesFolderChange : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { NotesFolderChange::setCopyFileForTesting({}); }
-
     void nothingHappensWithoutANewFolder_data();
     void nothingHappensWithoutANewFolder();
     void alertCountsTheNotes_data();
@@ -188,7 +207,7 @@ void TestNotesFolderChange::failedFileLeavesEverythingAsItWas()
     Settings::shared().setString(SettingsKeys::notesFolderPath, f.folder());
     QTemporaryDir target;
     writeFile(target.filePath("A.md"), "theirs");
-    NotesFolderChange::setCopyFileForTesting([&](const QString &from, const QString &to) -> std::optional<QString> {
+    const ScriptedCopy copy([&](const QString &from, const QString &to) -> std::optional<QString> {
         if (QFileInfo(from).fileName() == "B.md") {
             if (copyFails)
                 return QStringLiteral("No space left on device");
