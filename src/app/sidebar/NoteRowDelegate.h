@@ -10,6 +10,7 @@ class SidebarView;
 // insertion indicator above the row (or the end zone) a drag hovers.
 class NoteRowDelegate : public QStyledItemDelegate
 {
+    Q_OBJECT
 public:
     NoteRowDelegate(SidebarView *sidebar, SidebarListModel *model);
 

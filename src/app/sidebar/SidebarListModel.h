@@ -26,6 +26,7 @@ class NotesManager;
 // sorting every note again.
 class SidebarListModel : public QAbstractListModel
 {
+    Q_OBJECT
 public:
     enum Role { IsEndZoneRole = Qt::UserRole + 1 };
 

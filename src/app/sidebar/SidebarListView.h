@@ -20,6 +20,7 @@ class SidebarView;
 // bottom edge scrolls the list.
 class SidebarListView : public QListView
 {
+    Q_OBJECT
 public:
     SidebarListView(SidebarView *sidebar, SidebarListModel *model);
 
