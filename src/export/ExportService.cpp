@@ -2,7 +2,7 @@
 
 #include "export/ExportFormatModel.h"
 #include "export/PdfMaker.h"
-#include "notes/storage/FileStorageService.h"
+#include "notes/storage/ReadableNames.h"
 #include "notes/storage/FolderCase.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -166,7 +166,7 @@ void exportAllNotes(const QList<Note> &notes)
         const QString base = withoutExtension(name);
         QString candidate = name;
         for (int counter = 2; taken.contains(names.key(candidate)) || isTakenOnDisk(candidate); ++counter)
-            candidate = FileStorageService::fittedName(base, QStringLiteral(" %1.md").arg(counter));
+            candidate = ReadableNames::fittedName(base, QStringLiteral(" %1.md").arg(counter));
         // Reserved before writing, so the name stays taken even when the
         // write fails.
         taken.insert(names.key(candidate));

@@ -1,4 +1,5 @@
 #include "notes/storage/FileStorageService.h"
+#include "notes/storage/ReadableNames.h"
 #include "notes/storage/Note.h"
 #include "text/NoteText.h"
 
@@ -100,7 +101,7 @@ private slots:
     {
         QFETCH(QString, content);
         QFETCH(QString, stem);
-        QCOMPARE(FileStorageService::readableFileName(content), stem);
+        QCOMPARE(ReadableNames::readableFileName(content), stem);
     }
 
     void pathExtensionAndStem_data()
@@ -149,15 +150,15 @@ private slots:
     {
         const QStringList taken {"Untitled.md", "Untitled 2.md"};
         auto isTaken = [&](const QString &n) { return taken.contains(n); };
-        QCOMPARE(FileStorageService::freeFileName("Untitled.md", isTaken), QString("Untitled 3.md"));
-        QCOMPARE(FileStorageService::freeFileName("Other.md", isTaken), QString("Other.md"));
+        QCOMPARE(ReadableNames::freeFileName("Untitled.md", isTaken), QString("Untitled 3.md"));
+        QCOMPARE(ReadableNames::freeFileName("Other.md", isTaken), QString("Other.md"));
         QStringList asked;
-        FileStorageService::freeFileName("a.tar.gz", [&](const QString &n) {
+        ReadableNames::freeFileName("a.tar.gz", [&](const QString &n) {
             asked << n;
             return asked.size() < 3;
         });
         QCOMPARE(asked, QStringList({"a.tar.gz", "a.tar 2.gz", "a.tar 3.gz"}));
-        QCOMPARE(FileStorageService::freeFileName("README", [](const QString &n) { return n == "README"; }),
+        QCOMPARE(ReadableNames::freeFileName("README", [](const QString &n) { return n == "README"; }),
                  QString("README 2"));
     }
 

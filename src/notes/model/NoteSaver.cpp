@@ -3,6 +3,7 @@
 #include "notes/model/FolderReconciler.h"
 #include "notes/model/NotesManager.h"
 #include "notes/storage/FileStorageService.h"
+#include "notes/storage/ReadableNames.h"
 #include "notes/storage/NoteFileWriter.h"
 #include "notes/storage/RecoveryFolder.h"
 #include "platform/Logging.h"
@@ -203,7 +204,7 @@ bool NoteSaver::save(const Note &given)
                 // The model never saw a file under this name (a new note or a
                 // conflict copy whose name was taken meanwhile): the note moves
                 // to the next free name, and the stranger's file stays.
-                note.filename = FileStorageService::freeFileName(note.filename, folder);
+                note.filename = ReadableNames::freeFileName(note.filename, folder);
                 const int i = m_model.indexOf(note.id);
                 if (i >= 0) {
                     m_model.m_notes[i].filename = note.filename;
@@ -464,7 +465,7 @@ Note NoteSaver::makeConflictCopy(const Note &note)
     const QDateTime now = m_conflictClock();
     const QString dated = QStringLiteral(" (conflict ") + now.date().toString(Qt::ISODate) + QLatin1Char(')');
     const QString folder = m_storage.notesDirectory();
-    const QString name = FileStorageService::freeFileName(base, dated, QStringLiteral(".md"), [&](const QString &candidate) {
+    const QString name = ReadableNames::freeFileName(base, dated, QStringLiteral(".md"), [&](const QString &candidate) {
         return FileStorageService::entryExists(folder + QLatin1Char('/') + candidate);
     });
     return Note{QUuid::createUuid(), note.content, now, now, name};

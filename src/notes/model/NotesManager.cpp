@@ -4,6 +4,7 @@
 #include "notes/model/NoteOrder.h"
 #include "notes/model/NoteSaver.h"
 #include "notes/model/ReadableNameAdoption.h"
+#include "notes/storage/ReadableNames.h"
 #include "platform/Dialogs.h"
 #include "platform/Notifications.h"
 
@@ -334,7 +335,7 @@ void NotesManager::returnCurrentContent(const QString &text)
 void NotesManager::createNote()
 {
     const QString folder = m_storage.notesDirectory();
-    const QString name = FileStorageService::freeFileName(QStringLiteral("Untitled.md"), folder);
+    const QString name = ReadableNames::freeFileName(QStringLiteral("Untitled.md"), folder);
     const QDateTime now = QDateTime::currentDateTime();
     const Note note{QUuid::createUuid(), QString(), now, now, name};
     m_notes.insert(0, note);

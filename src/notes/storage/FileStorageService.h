@@ -20,7 +20,8 @@
 //
 // It decides which folder holds the notes (the folder the user chose, the
 // legacy folder of earlier versions beside the index, or Documents/Vellomar),
-// lists and reads note files, trashes, deletes and renames one note's file,
+// lists and reads note files, trashes, deletes and renames one note's file
+// (to the readable name ReadableNames gives it),
 // and reads and writes the index of identifiers and order. Note files are
 // written by NoteFileWriter, which never overwrites another program's
 // change. Of the file system it remembers only the folders' devices
@@ -189,27 +190,6 @@ public:
                                             const FolderCase &names = {});
     // The default notes folder: Documents/Vellomar.
     static QString makeDocumentsFolderURL();
-    // The file-name stem (no extension) a note's text asks for; never empty.
-    static QString readableFileName(const QString &text);
-
-    // The longest name of a folder entry, in bytes of its UTF-8 form.
-    static constexpr qsizetype maxNameBytes = 255;
-    // `base` followed by `tail`, the base shortened at a character (grapheme
-    // cluster) boundary so that the whole name fits maxNameBytes.
-    static QString fittedName(const QString &base, const QString &tail);
-
-    // The first free name among `wanted`, then its stem + " 2" + extension,
-    // " 3", ... ("Untitled.md", "Untitled 2.md"; "x." gives "x 2."). The stem
-    // is shortened where a name would not fit. `isTaken` decides.
-    static QString freeFileName(const QString &wanted, const std::function<bool(const QString &)> &isTaken);
-    // The same for names made of `base`, `middle` and `suffix`: base + middle
-    // + suffix, then base + middle + " 2" + suffix, ...; only the base is
-    // shortened, so `middle` and `suffix` always stand whole.
-    static QString freeFileName(const QString &base, const QString &middle, const QString &suffix,
-                                const std::function<bool(const QString &)> &isTaken);
-    // The same, where a name is taken when an entry of that name exists in `folder`.
-    static QString freeFileName(const QString &wanted, const QString &folder);
-
     // A name's path extension: what follows its last dot, unless that dot is
     // the first character. Empty when there is none.
     static QString pathExtension(const QString &name);
@@ -230,8 +210,6 @@ protected:
 private:
     QString filePath(const QString &filename) const;
     QList<NoteIndexEntry> readIndex() const;
-    bool matchesReadableName(const QString &current, const QString &desired,
-                             const std::function<bool(const QString &)> &taken) const;
 
     QString m_notesDirectory;
     QString m_legacyNotesDirectory;

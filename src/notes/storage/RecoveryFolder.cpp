@@ -1,6 +1,7 @@
 #include "notes/storage/RecoveryFolder.h"
 
 #include "notes/storage/FileStorageService.h"
+#include "notes/storage/ReadableNames.h"
 #include "notes/storage/NoteFileWriter.h"
 #include "platform/Paths.h"
 
@@ -47,7 +48,7 @@ RecoveryFolder::Outcome RecoveryFolder::writeInFolder(const QString &folder, con
     // A name taken between the look and the write is tried again with the
     // next free one.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = FileStorageService::freeFileName(wanted, folder);
+        const QString name = ReadableNames::freeFileName(wanted, folder);
         const QString target = folder + QLatin1Char('/') + name;
         const NoteFileWriter::Outcome outcome = NoteFileWriter::write(target, bytes, {});
         switch (outcome.kind) {

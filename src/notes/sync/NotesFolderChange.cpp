@@ -1,6 +1,7 @@
 #include "notes/sync/NotesFolderChange.h"
 
 #include "notes/sync/NoteFileCopy.h"
+#include "notes/storage/ReadableNames.h"
 #include "platform/Dialogs.h"
 #include "platform/Installed.h"
 #include "platform/NotificationCenter.h"
@@ -67,7 +68,7 @@ QStringList NotesFolderChange::markdownFiles(const QString &folder)
 
 QString NotesFolderChange::freeFileName(const QString &name, const QString &folder)
 {
-    return QDir(folder).filePath(FileStorageService::freeFileName(name, folder));
+    return QDir(folder).filePath(ReadableNames::freeFileName(name, folder));
 }
 
 std::optional<QString> NotesFolderChange::chooseFolder(const QString &title, const QString &message, const QString &prompt,

@@ -2,6 +2,7 @@
 // readable names, numbered free names and conflict copies give way at a
 // character boundary instead of failing.
 
+#include "notes/storage/ReadableNames.h"
 #include "support/NotesFixture.h"
 
 #include <QDate>
@@ -55,9 +56,9 @@ void TestNoteNames::readableNameFits()
 {
     QFETCH(QString, title);
     QFETCH(QString, stem);
-    const QString readable = FileStorageService::readableFileName(title);
+    const QString readable = ReadableNames::readableFileName(title);
     QCOMPARE(readable, stem);
-    QVERIFY(bytes(readable + ".md") <= FileStorageService::maxNameBytes);
+    QVERIFY(bytes(readable + ".md") <= ReadableNames::maxNameBytes);
 }
 
 void TestNoteNames::readableRenameOfALongTitle()
@@ -112,14 +113,14 @@ void TestNoteNames::numberedNamesNearTheLimit()
     QFETCH(int, taken);
     QFETCH(QString, free);
     QStringList asked;
-    const QString name = FileStorageService::freeFileName(wanted, [&](const QString &candidate) {
+    const QString name = ReadableNames::freeFileName(wanted, [&](const QString &candidate) {
         asked << candidate;
         return asked.size() <= taken;
     });
     QCOMPARE(name, free);
     QCOMPARE(asked.size(), taken + 1);
     for (const QString &candidate : std::as_const(asked))
-        QVERIFY2(bytes(candidate) <= FileStorageService::maxNameBytes, qPrintable(candidate));
+        QVERIFY2(bytes(candidate) <= ReadableNames::maxNameBytes, qPrintable(candidate));
 }
 
 void TestNoteNames::conflictCopyOfALongName()

@@ -1,4 +1,5 @@
 #include "notes/storage/FileStorageService.h"
+#include "notes/storage/ReadableNames.h"
 #include "notes/storage/NoteIndexEntry.h"
 #include "platform/Paths.h"
 #include "support/RecordingDesktop.h"
@@ -559,8 +560,8 @@ private slots:
         Fixture f;
         f.write("Untitled.md", "");
         f.write("Untitled 2.md", "");
-        QCOMPARE(FileStorageService::freeFileName("Untitled.md", f.notes()), QString("Untitled 3.md"));
-        QCOMPARE(FileStorageService::freeFileName("New.md", f.notes()), QString("New.md"));
+        QCOMPARE(ReadableNames::freeFileName("Untitled.md", f.notes()), QString("Untitled 3.md"));
+        QCOMPARE(ReadableNames::freeFileName("New.md", f.notes()), QString("New.md"));
     }
 
     // --- Index and order ----------------------------------------------------------------
