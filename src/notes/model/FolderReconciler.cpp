@@ -1,8 +1,9 @@
 #include "notes/model/FolderReconciler.h"
 
+#include "notes/model/ModelWait.h"
+#include "notes/model/NoteList.h"
 #include "notes/model/NoteSaver.h"
-#include "notes/model/NotesManager.h"
-#include "notes/model/ReadableNameAdoption.h"
+#include "notes/model/OwnFileChanges.h"
 #include "notes/storage/FileStorageService.h"
 #include "notes/sync/FolderWatcher.h"
 
@@ -31,12 +32,15 @@ bool textWouldChange(const Note &note, const Note &diskNote, const QHash<QUuid, 
 
 } // namespace
 
-FolderReconciler::FolderReconciler(NotesManager &model, FileStorageService &storage)
-    : QObject(&model)
-    , m_model(model)
+FolderReconciler::FolderReconciler(NoteList &list, NoteSaver &saver, OwnFileChanges &changes,
+                                   FileStorageService &storage, QObject *model)
+    : QObject(model)
+    , m_list(list)
+    , m_saver(saver)
+    , m_changes(changes)
     , m_storage(storage)
 {
-    m_reconcileTimer = NotesManager::makeWait(&model, reconcileDelayMs, "reconcile");
+    m_reconcileTimer = ModelWait::make(model, reconcileDelayMs, "reconcile");
     connect(m_reconcileTimer, &QTimer::timeout, this, &FolderReconciler::requestReconcile);
     connect(&m_scan, &QFutureWatcher<ScanOutcome>::finished, this, &FolderReconciler::scanFinished);
 }
@@ -48,10 +52,8 @@ void FolderReconciler::takeRecords(FolderScanner::Records records)
 
 void FolderReconciler::folderChanged(FolderScanner::Records records)
 {
-    ++m_epoch;
+    m_changes.folderChanged();
     m_records = std::move(records);
-    m_untrusted.clear();
-    m_ownWrites.clear();
 }
 
 void FolderReconciler::startFolderWatcher()
@@ -68,9 +70,7 @@ void FolderReconciler::startFolderWatcher()
         return;
     }
     connect(watcher, &FolderWatcher::changed, this, &FolderReconciler::scheduleReconcile);
-    // A folder that comes back (moved back, made writable again) gets the
-    // writes that failed while it was away.
-    connect(watcher, &FolderWatcher::changed, m_model.m_saver, &NoteSaver::folderChanged);
+    connect(watcher, &FolderWatcher::changed, this, &FolderReconciler::folderEvent);
     m_folderWatcher = watcher;
 }
 
@@ -82,25 +82,6 @@ bool FolderReconciler::isWatchingFolder() const
 void FolderReconciler::scheduleReconcile()
 {
     m_reconcileTimer->start(); // restarts the 0.4 s wait
-}
-
-void FolderReconciler::touchedFile(const QString &filename)
-{
-    ++m_epoch;
-    if (filename.isEmpty())
-        return;
-    const QByteArray name = QFile::encodeName(filename);
-    m_untrusted.insert(name);
-    m_ownWrites.remove(name);
-}
-
-void FolderReconciler::wroteFile(const Note &note, const NoteFileWriter::Identity &identity)
-{
-    // Always after touchedFile() of the same name, which made any scan under
-    // way out of date.
-    const QByteArray name = QFile::encodeName(note.filename);
-    m_untrusted.remove(name);
-    m_ownWrites.insert(name, {identity.device, identity.stamp, note});
 }
 
 void FolderReconciler::renamingEnded()
@@ -125,21 +106,21 @@ void FolderReconciler::reconcileWithDisk()
 {
     if (!m_storage.folderState().isOk())
         return;
-    if (m_merging) {
+    if (m_list.isBeingWalked()) {
         // Asked again from inside a pass (an event loop run from inside
         // it): the running pass walks the list by position, so the new one
         // waits until it is done.
         scheduleReconcile();
         return;
     }
-    applyScan(m_storage.scanNotes(m_records, m_untrusted, m_ownWrites), std::nullopt);
+    applyScan(m_storage.scanNotes(m_records, m_changes.untrusted(), m_changes.ownWrites()), std::nullopt);
 }
 
 void FolderReconciler::requestReconcile()
 {
     if (!m_storage.folderState().isOk())
         return;
-    if (m_model.m_adoption->isRunning()) {
+    if (m_renaming) {
         // Every step of the renaming would make the scan out of date; the
         // pass runs once the renaming is done or stopped.
         m_askedWhileRenaming = true;
@@ -157,12 +138,12 @@ void FolderReconciler::requestReconcile()
     const QString indexPath = m_storage.indexFilePath();
     const std::chrono::nanoseconds trustMargin = m_storage.trustMargin();
     const FolderScanner::Records records = m_records;
-    const FolderScanner::Untrusted untrusted = m_untrusted;
-    const FolderScanner::OwnWrites own = m_ownWrites;
-    const QList<Note> notes = m_model.m_notes;
-    const QSet<QUuid> dirty = m_model.m_saver->dirtyIDs();
-    const QHash<QUuid, NoteContent> lastKnown = m_model.m_saver->lastKnownOnDisk();
-    const quint64 epoch = m_epoch;
+    const FolderScanner::Untrusted untrusted = m_changes.untrusted();
+    const FolderScanner::OwnWrites own = m_changes.ownWrites();
+    const QList<Note> notes = m_list.notes();
+    const QSet<QUuid> dirty = m_saver.dirtyIDs();
+    const QHash<QUuid, NoteContent> lastKnown = m_saver.lastKnownOnDisk();
+    const quint64 epoch = m_changes.count();
     m_scan.setFuture(QtConcurrent::run([=] {
         ScanOutcome outcome;
         outcome.scan = FolderScanner::scan(folder, indexPath, records, untrusted, trustMargin, own);
@@ -177,14 +158,14 @@ void FolderReconciler::scanFinished()
 {
     m_scanRunning = false;
     ScanOutcome outcome = m_scan.future().takeResult();
-    if (m_merging) {
+    if (m_list.isBeingWalked()) {
         // In through an event loop run from inside a merge: that merge
         // walks the list by position, so the pass comes due once more (and
         // runs when the merge is done) rather than now.
         scheduleReconcile();
         return;
     }
-    if (outcome.epoch != m_epoch) {
+    if (outcome.epoch != m_changes.count()) {
         // The model changed files of the folder (or merged) since the scan
         // began, so what the scan read may be older than the model's own
         // writes: scan again rather than merge old contents.
@@ -230,8 +211,8 @@ bool FolderReconciler::mergeWouldChange(const QList<Note> &notes, const QSet<QUu
 
 void FolderReconciler::applyScan(FolderScanner::Result scan, std::optional<bool> wouldChange)
 {
-    m_merging = true;
-    const auto done = qScopeGuard([this] { m_merging = false; });
+    m_list.beginWalk();
+    const auto done = qScopeGuard([this] { m_list.endWalk(); });
     // A folder that is gone, moved, unmounted or unreadable lists as empty;
     // taking that at face value would drop every clean note. Such a pass
     // changes nothing.
@@ -252,22 +233,18 @@ void FolderReconciler::applyScan(FolderScanner::Result scan, std::optional<bool>
     // What the scan saw is what the next one compares with; files written
     // by the merge below are marked again as they are written.
     m_records = std::move(scan.records);
-    m_untrusted.clear();
-    m_ownWrites.clear();
-    const NoteSaver &saver = *m_model.m_saver;
+    m_changes.clear();
     if (!wouldChange)
-        wouldChange = mergeWouldChange(m_model.m_notes, saver.dirtyIDs(), saver.lastKnownOnDisk(), disk,
+        wouldChange = mergeWouldChange(m_list.notes(), m_saver.dirtyIDs(), m_saver.lastKnownOnDisk(), disk,
                                        m_storage.folderCase());
     if (!*wouldChange)
         return; // nothing differs: nothing is written, the selection stays
-    ++m_epoch;
+    m_changes.merged();
     mergeDisk(disk);
 }
 
 void FolderReconciler::mergeDisk(const QList<Note> &disk)
 {
-    NoteSaver &saver = *m_model.m_saver;
-    QList<Note> &notes = m_model.m_notes;
     // Files and notes are matched by name the way the folder tells names
     // apart: exactly, or lower-cased on a folder that ignores letter case.
     const FolderCase names = m_storage.folderCase();
@@ -281,56 +258,54 @@ void FolderReconciler::mergeDisk(const QList<Note> &disk)
 
     bool changed = false;
     QList<QString> keys;
-    keys.reserve(notes.size());
+    keys.reserve(m_list.size());
     {
         QList<Note> kept;
-        kept.reserve(notes.size());
-        for (const Note &note : std::as_const(notes)) {
+        kept.reserve(m_list.size());
+        for (const Note &note : m_list.notes()) {
             QString key = names.key(note.filename);
-            if (byName.contains(key) || saver.dirtyIDs().contains(note.id)) {
+            if (byName.contains(key) || m_saver.dirtyIDs().contains(note.id)) {
                 kept.append(note);
                 keys.append(std::move(key));
             }
         }
-        if (kept.size() != notes.size()) {
+        if (kept.size() != m_list.size()) {
             changed = true;
-            notes = std::move(kept);
+            m_list.setNotes(std::move(kept));
         }
     }
 
-    for (qsizetype i = notes.size() - 1; i >= 0; --i) {
+    for (qsizetype i = m_list.size() - 1; i >= 0; --i) {
         const QString &key = keys.at(i);
         const auto found = byName.constFind(key);
         if (found == byName.cend())
             continue;
         const Note &diskNote = disk.at(found.value());
-        if (notes.at(i).filename != diskNote.filename) {
+        if (m_list.at(i).filename != diskNote.filename) {
             // Another program changed only the letter case of the name on a
             // folder that ignores case: the note follows the file, so its
             // name shows what the folder shows.
-            notes[i].filename = diskNote.filename;
+            m_list.setFilename(i, diskNote.filename);
             changed = true;
         }
-        const Note note = notes.at(i);
-        const auto known = saver.lastKnownOnDisk().constFind(note.id);
-        if (known != saver.lastKnownOnDisk().cend() && NoteContent::identical(known.value(), diskNote.content))
+        const Note note = m_list.at(i);
+        const auto known = m_saver.lastKnownOnDisk().constFind(note.id);
+        if (known != m_saver.lastKnownOnDisk().cend() && NoteContent::identical(known.value(), diskNote.content))
             continue; // the file holds what the model last saw; any newer text waits for its save
         if (diskNote.content == note.content)
             continue;
-        if (!saver.dirtyIDs().contains(note.id)) {
-            saver.setLastKnownOnDisk(note.id, diskNote.content);
-            notes[i].content = diskNote.content;
-            notes[i].byteOrderMark = diskNote.byteOrderMark;
-            notes[i].modifiedAt = diskNote.modifiedAt;
+        if (!m_saver.dirtyIDs().contains(note.id)) {
+            m_saver.setLastKnownOnDisk(note.id, diskNote.content);
+            m_list.takeText(i, diskNote);
         } else {
-            saver.keepAsConflictCopy(note.id, diskNote);
+            m_saver.keepAsConflictCopy(note.id, diskNote);
             // the copy now stands at i, the note at i + 1; keys below i are done
         }
         changed = true;
     }
     // Conflict copies written by this pass count as listed too.
     QSet<QString> listed;
-    for (const Note &note : std::as_const(notes))
+    for (const Note &note : m_list.notes())
         listed.insert(names.key(note.filename));
 
     QList<Note> added;
@@ -343,9 +318,11 @@ void FolderReconciler::mergeDisk(const QList<Note> &disk)
     if (added.isEmpty() && !changed)
         return; // nothing differs: nothing is written, the selection stays
     for (const Note &note : std::as_const(added))
-        saver.setLastKnownOnDisk(note.id, note.content);
-    notes = added + notes;
-    m_model.announceChange();
-    m_model.writeIndex();
-    m_model.keepSelectionListed();
+        m_saver.setLastKnownOnDisk(note.id, note.content);
+    m_list.setNotes(added + m_list.notes());
+    m_list.announceChange();
+    m_list.writeIndex();
+    m_list.keepSelectionListed();
+    if (m_list.isEmpty())
+        emit listEmptied();
 }

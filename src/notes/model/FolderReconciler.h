@@ -4,7 +4,6 @@
 #include "notes/storage/NoteContent.h"
 #include "notes/storage/FolderCase.h"
 #include "notes/storage/FolderScanner.h"
-#include "notes/storage/NoteFileWriter.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -18,10 +17,12 @@
 
 class FileStorageService;
 class FolderWatcher;
-class NotesManager;
+class NoteList;
+class NoteSaver;
+class OwnFileChanges;
 class QTimer;
 
-// Keeps a NotesManager's list in step with its notes folder.
+// Keeps the notes model's list in step with its notes folder.
 //
 // The folder is watched: 0.4 s after the last folder event (and whenever the
 // model asks) the folder is scanned on a worker thread, reading again only
@@ -32,12 +33,16 @@ class QTimer;
 // text, and an outside edit of a note with unsaved edits keeps those as a
 // conflict copy. A folder that cannot be listed changes nothing.
 //
-// Owned by the model; works on the model's list. Main thread only.
+// Owned by the model; works on the model's list, and asks the saver which
+// notes hold edits not yet written and what their files last held. Main
+// thread only.
 class FolderReconciler : public QObject
 {
     Q_OBJECT
 public:
-    FolderReconciler(NotesManager &model, FileStorageService &storage);
+    // Its wait is a child of `model`, named "reconcile".
+    FolderReconciler(NoteList &list, NoteSaver &saver, OwnFileChanges &changes, FileStorageService &storage,
+                     QObject *model);
 
     static constexpr int reconcileDelayMs = 400;
 
@@ -58,31 +63,26 @@ public:
     // A pass with the scan on a worker thread.
     void requestReconcile();
     bool isScanning() const { return m_scanRunning; }
-    // Whether a merge is under way (an event loop may run inside it, from
-    // an alert): the list must not change under it.
-    bool isMerging() const { return m_merging; }
 
-    // Records that the model wrote, renamed or removed a file of the folder:
-    // a scan begun before is out of date, and the file is read again.
-    void touchedFile(const QString &filename);
-    // The model wrote `note`'s file, which holds `note` exactly and has
-    // `identity`: a scan finds the file as it is without reading it again
-    // (the folder event of the write itself reads nothing).
-    void wroteFile(const Note &note, const NoteFileWriter::Identity &identity);
-    // Counts the model's own file changes and merges; what was learnt of the
-    // folder at another count may be out of date.
-    quint64 epoch() const { return m_epoch; }
-
-    // While the one-time renaming runs, passes wait; this runs the one asked
-    // for meanwhile.
+    // While the one-time renaming of the files runs, passes wait: every
+    // step of it would make a scan out of date.
+    void setRenaming(bool running) { m_renaming = running; }
+    // The renaming is done: the pass asked for meanwhile runs.
     void renamingEnded();
 
+signals:
+    // The folder watcher saw something happen in the folder (the model's
+    // own writes included).
+    void folderEvent();
+    // A merge left the list without any note.
+    void listEmptied();
+
+private:
     // Whether merging `disk` into `notes` would change anything at all.
     static bool mergeWouldChange(const QList<Note> &notes, const QSet<QUuid> &dirty,
                                  const QHash<QUuid, NoteContent> &lastKnown, const QList<Note> &disk,
                                  const FolderCase &names);
 
-private:
     struct ScanOutcome {
         FolderScanner::Result scan;
         bool wouldChange = false;
@@ -94,19 +94,19 @@ private:
     void mergeDisk(const QList<Note> &disk);
     bool folderCanBeListed() const;
 
-    NotesManager &m_model;
+    NoteList &m_list;
+    NoteSaver &m_saver;
+    // The files the model itself changed since the last scan (read again by
+    // the next one).
+    OwnFileChanges &m_changes;
     FileStorageService &m_storage;
     QTimer *m_reconcileTimer = nullptr;
     FolderWatcher *m_folderWatcher = nullptr;
-    // What the last scan saw of each note file, and the files the model
-    // itself changed since (read again by the next scan).
+    // What the last scan saw of each note file.
     FolderScanner::Records m_records;
-    FolderScanner::Untrusted m_untrusted;
-    FolderScanner::OwnWrites m_ownWrites;
-    quint64 m_epoch = 0;
     QFutureWatcher<ScanOutcome> m_scan;
     bool m_scanRunning = false;
     bool m_scanAgain = false;
-    bool m_merging = false;
+    bool m_renaming = false;
     bool m_askedWhileRenaming = false;
 };

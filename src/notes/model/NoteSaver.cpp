@@ -1,7 +1,8 @@
 #include "notes/model/NoteSaver.h"
 
-#include "notes/model/FolderReconciler.h"
-#include "notes/model/NotesManager.h"
+#include "notes/model/ModelWait.h"
+#include "notes/model/NoteList.h"
+#include "notes/model/OwnFileChanges.h"
 #include "notes/storage/FileStorageService.h"
 #include "notes/storage/ReadableNames.h"
 #include "notes/storage/NoteFileWriter.h"
@@ -9,7 +10,6 @@
 #include "platform/Logging.h"
 
 #include <QFileInfo>
-#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -43,9 +43,11 @@ QString saveFailure(const QString &filename, const QString &folder, const QStrin
 
 } // namespace
 
-NoteSaver::NoteSaver(NotesManager &model, FileStorageService &storage, RetryDelays retry)
-    : QObject(&model)
-    , m_model(model)
+NoteSaver::NoteSaver(NoteList &list, OwnFileChanges &changes, FileStorageService &storage, QObject *model,
+                     RetryDelays retry)
+    : QObject(model)
+    , m_list(list)
+    , m_changes(changes)
     , m_storage(storage)
     , m_retry(retry)
     , m_retryDelayMs(retry.firstMs)
@@ -54,22 +56,23 @@ NoteSaver::NoteSaver(NotesManager &model, FileStorageService &storage, RetryDela
     // until they are over; each is precise (a coarse timer may end up to 5%
     // early).
     // Each new edit restarts the wait and replaces the note waiting.
-    m_saveTimer = NotesManager::makeWait(&model, saveDelayMs, "save");
+    m_saveTimer = ModelWait::make(model, saveDelayMs, "save");
     connect(m_saveTimer, &QTimer::timeout, this, &NoteSaver::saveDebounceFired);
     // Steady typing never pauses for the save wait: the edits are written at
     // the latest this long after the first unsaved one.
-    m_saveDeadlineTimer = NotesManager::makeWait(&model, saveLongestWaitMs, "saveLongestWait");
+    m_saveDeadlineTimer = ModelWait::make(model, saveLongestWaitMs, "saveLongestWait");
     connect(m_saveDeadlineTimer, &QTimer::timeout, this, [this] {
         m_saveTimer->stop();
         saveDebounceFired();
     });
-    m_renameTimer = NotesManager::makeWait(&model, renameDelayMs, "rename");
+    m_renameTimer = ModelWait::make(model, renameDelayMs, "rename");
     connect(m_renameTimer, &QTimer::timeout, this, &NoteSaver::renameDebounceFired);
     // A failed write is tried again on its own: the folder may come back
     // while the user types nothing more.
-    m_retryTimer = NotesManager::makeWait(&model, retry.firstMs, "saveRetry");
+    m_retryTimer = ModelWait::make(model, retry.firstMs, "saveRetry");
     connect(m_retryTimer, &QTimer::timeout, this, &NoteSaver::retryFired);
     connect(this, &NoteSaver::saveFailuresChanged, this, &NoteSaver::scheduleRetry);
+    connect(&m_list, &NoteList::notesChanged, this, &NoteSaver::dropFailuresOfUnlistedNotes);
 }
 
 void NoteSaver::noteEdited(const QUuid &id)
@@ -95,7 +98,7 @@ void NoteSaver::saveDebounceFired()
 {
     if (!m_pendingSaveID)
         return;
-    if (m_model.m_reconciler->isMerging()) {
+    if (m_list.isBeingWalked()) {
         // A pass is under way (an event loop run from inside it): a save now
         // could insert a conflict copy under the pass's feet. It runs once
         // the pass is done.
@@ -116,12 +119,12 @@ void NoteSaver::saveDebounceFired()
     for (const QUuid &id : order) {
         if (!m_dirtyIDs.contains(id))
             continue; // nothing new to write: flushed, or a clash settled it
-        const int i = m_model.indexOf(id);
+        const int i = m_list.indexOf(id);
         if (i < 0)
             continue; // not in the list: nothing is written, it stays dirty
         // A note whose write failed stays dirty: the next save or flush tries
         // again, and no pass drops it while it has no file.
-        if (save(m_model.m_notes.at(i))) {
+        if (save(m_list.at(i))) {
             m_dirtyIDs.remove(id);
             keepWrittenText(i);
         }
@@ -168,7 +171,7 @@ bool NoteSaver::save(const Note &given)
                 return fileHolds(bytes, text) || fileHolds(bytes, saving);
             };
         }
-        m_model.m_reconciler->touchedFile(note.filename);
+        m_changes.touched(note.filename);
         const QByteArray bytes = note.fileBytes();
         const NoteFileWriter::Outcome outcome = NoteFileWriter::write(path, bytes, expected, lastWritten);
         m_writtenFiles.remove(note.id);
@@ -190,7 +193,7 @@ bool NoteSaver::save(const Note &given)
                 onDisk.modifiedAt = dateOf(outcome.identity->stamp.modifiedNs);
                 if (outcome.identity->bornNs != 0)
                     onDisk.createdAt = dateOf(outcome.identity->bornNs);
-                m_model.m_reconciler->wroteFile(onDisk, *outcome.identity);
+                m_changes.wrote(onDisk, *outcome.identity);
             }
             return true;
         }
@@ -205,13 +208,13 @@ bool NoteSaver::save(const Note &given)
                 // conflict copy whose name was taken meanwhile): the note moves
                 // to the next free name, and the stranger's file stays.
                 note.filename = ReadableNames::freeFileName(note.filename, folder);
-                const int i = m_model.indexOf(note.id);
+                const int i = m_list.indexOf(note.id);
                 if (i >= 0) {
-                    m_model.m_notes[i].filename = note.filename;
-                    m_model.announceChange();
-                    m_model.writeIndex();
+                    m_list.setFilename(i, note.filename);
+                    m_list.announceChange();
+                    m_list.writeIndex();
                 }
-                m_model.followRename(note.id, note.filename);
+                m_list.followRename(note.id, note.filename);
                 continue;
             }
             // Another program changed the file since the model last read or
@@ -226,15 +229,15 @@ bool NoteSaver::save(const Note &given)
 
 void NoteSaver::keepWrittenText(int i)
 {
-    const Note &note = m_model.m_notes.at(i);
-    const std::optional<Note> &current = m_model.currentNote();
+    const Note &note = m_list.at(i);
+    const std::optional<Note> &current = m_list.currentNote();
     if (note.content.isUtf8() || (current && current->id == note.id))
         return;
     // A note outside the editor holds its text as written, in the compact
     // form that the model also remembers as the file's.
     const auto known = m_lastKnownOnDisk.constFind(note.id);
     if (known != m_lastKnownOnDisk.cend() && known->isUtf8() && NoteContent::identical(*known, note.content))
-        m_model.m_notes[i].content = *known;
+        m_list.setContent(i, *known);
 }
 
 void NoteSaver::flushPendingSaves()
@@ -243,12 +246,12 @@ void NoteSaver::flushPendingSaves()
     for (const QUuid &id : ids) {
         if (!m_dirtyIDs.contains(id))
             continue;
-        const int i = m_model.indexOf(id);
+        const int i = m_list.indexOf(id);
         // Notes no longer listed have nothing to write; a failed write keeps
         // its note dirty for the next try.
         if (i < 0) {
             m_dirtyIDs.remove(id);
-        } else if (save(m_model.m_notes.at(i))) {
+        } else if (save(m_list.at(i))) {
             m_dirtyIDs.remove(id);
             keepWrittenText(i);
         }
@@ -259,7 +262,7 @@ NoteSaver::QuitFlush NoteSaver::flushBeforeQuit()
 {
     flushPendingSaves();
     QuitFlush result;
-    for (const Note &note : std::as_const(m_model.m_notes)) {
+    for (const Note &note : m_list.notes()) {
         if (!m_dirtyIDs.contains(note.id))
             continue;
         const auto kept = m_keptCopies.constFind(note.id);
@@ -290,7 +293,7 @@ NoteSaver::QuitFlush NoteSaver::flushBeforeQuit()
 void NoteSaver::flushAtExit()
 {
     flushPendingSaves();
-    for (const Note &note : std::as_const(m_model.m_notes)) {
+    for (const Note &note : m_list.notes()) {
         if (!m_dirtyIDs.contains(note.id))
             continue;
         const auto kept = m_keptCopies.constFind(note.id);
@@ -328,7 +331,7 @@ void NoteSaver::retryFailedSaves()
 {
     if (m_saveFailures.isEmpty())
         return;
-    if (m_model.m_reconciler->isMerging()) {
+    if (m_list.isBeingWalked()) {
         // A pass is under way (an event loop run from inside it): the list
         // must not change under it. The wait tries again.
         if (!m_retryTimer->isActive())
@@ -342,12 +345,12 @@ void NoteSaver::retryFailedSaves()
     for (const SaveFailure &f : std::as_const(m_saveFailures))
         failed.append(f.noteID);
     for (const QUuid &id : std::as_const(failed)) {
-        const int i = m_model.indexOf(id);
+        const int i = m_list.indexOf(id);
         if (i < 0)
             continue;
-        if (save(m_model.m_notes.at(i))) {
+        if (save(m_list.at(i))) {
             m_dirtyIDs.remove(id);
-            if (const int written = m_model.indexOf(id); written >= 0)
+            if (const int written = m_list.indexOf(id); written >= 0)
                 keepWrittenText(written);
         }
     }
@@ -392,7 +395,7 @@ void NoteSaver::dropFailuresOfUnlistedNotes()
     if (m_saveFailures.isEmpty())
         return;
     // A note that left the list is never saved again: its report goes.
-    if (m_saveFailures.removeIf([this](const SaveFailure &f) { return m_model.indexOf(f.noteID) < 0; }) > 0)
+    if (m_saveFailures.removeIf([this](const SaveFailure &f) { return m_list.indexOf(f.noteID) < 0; }) > 0)
         emit saveFailuresChanged();
 }
 
@@ -404,52 +407,47 @@ void NoteSaver::renameDebounceFired()
         return;
     const QUuid id = *m_pendingRenameID;
     m_pendingRenameID.reset();
-    const int i = m_model.indexOf(id);
+    const int i = m_list.indexOf(id);
     if (i < 0)
         return;
-    const QString oldName = m_model.m_notes.at(i).filename;
-    const std::optional<QString> name = m_storage.renameToReadableName(m_model.m_notes.at(i));
+    const QString oldName = m_list.at(i).filename;
+    const std::optional<QString> name = m_storage.renameToReadableName(m_list.at(i));
     if (!name)
         return;
-    m_model.m_reconciler->touchedFile(oldName);
-    m_model.m_reconciler->touchedFile(*name);
-    m_model.m_notes[i].filename = *name;
-    m_model.announceChange(id);
-    m_model.followRename(id, *name);
-    m_model.writeIndex();
+    m_changes.touched(oldName);
+    m_changes.touched(*name);
+    m_list.setFilename(i, *name);
+    m_list.announceChange(id);
+    m_list.followRename(id, *name);
+    m_list.writeIndex();
 }
 
 // ---------------------------------------------------------------- conflict copies
 
 void NoteSaver::keepAsConflictCopy(QUuid id, const std::optional<Note> &diskNote)
 {
-    const int i = m_model.indexOf(id);
+    const int i = m_list.indexOf(id);
     if (i < 0)
         return;
-    const Note copy = makeConflictCopy(m_model.m_notes.at(i));
+    const Note copy = makeConflictCopy(m_list.at(i));
 
     // The model's state is settled before anything is written: whoever
     // hears of the write (a failure is reported) sees a whole model.
     if (diskNote) {
         m_lastKnownOnDisk.insert(id, diskNote->content);
-        Note &note = m_model.m_notes[i];
-        note.content = diskNote->content;
-        note.byteOrderMark = diskNote->byteOrderMark;
-        note.modifiedAt = diskNote->modifiedAt;
+        m_list.takeText(i, *diskNote);
     }
     m_dirtyIDs.remove(id);
     // The model's text lives on in the copy, directly above the note. The
     // copy counts as dirty until its file is written, so that no pass drops
     // it for want of a file and the next save or flush writes it.
-    m_model.m_notes.insert(i, copy);
+    m_list.insert(i, copy);
     m_dirtyIDs.insert(copy.id);
-    m_model.announceChange();
-    m_model.writeIndex();
-    const std::optional<Note> &current = m_model.currentNote();
-    if (current && current->id == id) {
-        const QScopedValueRollback tookOutsideText(m_model.m_tookOutsideText, diskNote.has_value());
-        m_model.setCurrentNote(m_model.m_notes.at(i + 1));
-    }
+    m_list.announceChange();
+    m_list.writeIndex();
+    const std::optional<Note> &current = m_list.currentNote();
+    if (current && current->id == id)
+        m_list.setCurrentNote(m_list.at(i + 1), diskNote.has_value());
 
     if (save(copy))
         m_dirtyIDs.remove(copy.id);

@@ -18,7 +18,8 @@
 #include <optional>
 
 class FileStorageService;
-class NotesManager;
+class NoteList;
+class OwnFileChanges;
 class QTimer;
 
 // How failed writes are tried again while no edit tries them: after
@@ -34,7 +35,7 @@ struct SaveRetryDelays {
     int quietMs = 1000;
 };
 
-// Writes the notes edited in a NotesManager to their files.
+// Writes the notes edited in the notes model to their files.
 //
 // An edit is written 500 ms after the last edit, at the latest 2 s after
 // the first unsaved one; 2 s after the last edit the file takes the readable
@@ -47,14 +48,18 @@ struct SaveRetryDelays {
 // text without another key being typed. At quit, what the notes folder cannot take goes to
 // the recovery folder.
 //
-// Owned by the model; works on the model's list. Main thread only.
+// Owned by the model; works on the model's list and records the files it
+// writes in the model's own file changes. Main thread only.
 class NoteSaver : public QObject
 {
     Q_OBJECT
 public:
     using RetryDelays = SaveRetryDelays;
 
-    NoteSaver(NotesManager &model, FileStorageService &storage, RetryDelays retry = {});
+    // Its waits are children of `model`, named "save", "saveLongestWait",
+    // "rename" and "saveRetry".
+    NoteSaver(NoteList &list, OwnFileChanges &changes, FileStorageService &storage, QObject *model,
+              RetryDelays retry = {});
 
     static constexpr int saveDelayMs = 500;
     // Longest wait of an edit for its save while edits keep coming.
@@ -126,13 +131,13 @@ public:
 
     // One per note, in the order reported (the latest last).
     const QList<SaveFailure> &saveFailures() const { return m_saveFailures; }
-    // The reports of notes no longer in the list go.
-    void dropFailuresOfUnlistedNotes();
 
 signals:
     void saveFailuresChanged();
 
 private:
+    // The reports of notes no longer in the list go.
+    void dropFailuresOfUnlistedNotes();
     void saveDebounceFired();
     void renameDebounceFired();
     // After the note at `i` was written: outside the editor it holds the
@@ -145,7 +150,8 @@ private:
     void scheduleRetry();
     void retryFired();
 
-    NotesManager &m_model;
+    NoteList &m_list;
+    OwnFileChanges &m_changes;
     FileStorageService &m_storage;
     QTimer *m_saveTimer = nullptr;
     QTimer *m_saveDeadlineTimer = nullptr;

@@ -33,11 +33,28 @@ NotesManager::NotesManager(FileStorageService &storage, QObject *parent, int ren
                            SaveRetryDelays saveRetry)
     : QObject(parent)
     , m_storage(storage)
-    , m_saver(new NoteSaver(*this, storage, saveRetry))
-    , m_reconciler(new FolderReconciler(*this, storage))
-    , m_adoption(new ReadableNameAdoption(*this, storage, renamesPerAdoptionStep))
+    , m_list(new NoteList(storage, this))
 {
+    // The list's announcements are the model's, told before anything the
+    // parts do in answer.
+    connect(m_list, &NoteList::notesChanged, this, &NotesManager::notesChanged);
+    connect(m_list, &NoteList::noteChanged, this, &NotesManager::noteChanged);
+    connect(m_list, &NoteList::currentNoteChanged, this, &NotesManager::currentNoteChanged);
+    connect(m_list, &NoteList::openNoteIDsChanged, this, &NotesManager::openNoteIDsChanged);
+
+    m_saver = new NoteSaver(*m_list, m_ownChanges, storage, this, saveRetry);
+    m_reconciler = new FolderReconciler(*m_list, *m_saver, m_ownChanges, storage, this);
+    m_adoption = new ReadableNameAdoption(*m_list, m_ownChanges, storage, renamesPerAdoptionStep, this);
     connect(m_saver, &NoteSaver::saveFailuresChanged, this, &NotesManager::saveFailuresChanged);
+    // A folder that comes back (moved back, made writable again) gets the
+    // writes that failed while it was away.
+    connect(m_reconciler, &FolderReconciler::folderEvent, m_saver, &NoteSaver::folderChanged);
+    // A pass that leaves no note gives the window a new one.
+    connect(m_reconciler, &FolderReconciler::listEmptied, this, &NotesManager::createNote);
+    // Passes wait while the files are being renamed.
+    connect(m_adoption, &ReadableNameAdoption::runningChanged, m_reconciler, &FolderReconciler::setRenaming);
+    connect(m_adoption, &ReadableNameAdoption::ended, m_reconciler, &FolderReconciler::renamingEnded);
+
     loadInitialNotes();
     startObserving();
 }
@@ -51,27 +68,11 @@ NotesManager::~NotesManager()
     m_observers.clear();
 }
 
-QTimer *NotesManager::makeWait(NotesManager *model, int intervalMs, const char *name)
-{
-    auto *timer = new QTimer(model);
-    timer->setObjectName(QLatin1String(name));
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(intervalMs);
-    return timer;
-}
-
 // ---------------------------------------------------------------- accessors
 
 QList<Note> NotesManager::openNotes() const
 {
-    QList<Note> result;
-    for (const QUuid &id : m_openNoteIDs) {
-        const int i = indexOf(id);
-        if (i >= 0)
-            result.append(m_notes.at(i));
-    }
-    return result;
+    return m_list->openNotes();
 }
 
 const QList<NotesManager::SaveFailure> &NotesManager::saveFailures() const
@@ -109,91 +110,10 @@ void NotesManager::setConflictClock(std::function<QDateTime()> now)
     m_saver->setConflictClock(std::move(now));
 }
 
-int NotesManager::indexOf(const QUuid &id) const
-{
-    for (int i = 0; i < m_notes.size(); ++i)
-        if (m_notes.at(i).id == id)
-            return i;
-    return -1;
-}
-
-void NotesManager::announceChange(std::optional<QUuid> changedInPlace)
-{
-    if (changedInPlace) {
-        emit noteChanged(*changedInPlace);
-        return;
-    }
-    emit notesChanged();
-    m_saver->dropFailuresOfUnlistedNotes();
-}
-
-void NotesManager::setCurrentNote(std::optional<Note> note)
-{
-    if (m_currentNote.has_value() == note.has_value() && (!note || *m_currentNote == *note))
-        return;
-    const std::optional<QUuid> previous = m_currentNote ? std::optional<QUuid>(m_currentNote->id) : std::nullopt;
-    m_currentNote = std::move(note);
-    if (m_currentNote)
-        m_currentNote->content = m_currentNote->content.toString(); // the editor works on UTF-16
-    if (previous && (!m_currentNote || m_currentNote->id != *previous)) {
-        // The note left the editor: its list entry goes back to the compact form.
-        const int i = indexOf(*previous);
-        if (i >= 0 && !m_notes.at(i).content.isUtf8())
-            m_notes[i].content = m_notes.at(i).content.compacted();
-    }
-    emit currentNoteChanged();
-}
-
-void NotesManager::followRename(const QUuid &id, const QString &filename)
-{
-    if (!m_currentNote || m_currentNote->id != id)
-        return;
-    Note current = *m_currentNote;
-    current.filename = filename;
-    setCurrentNote(current);
-}
-
-void NotesManager::setOpenNoteIDs(QList<QUuid> ids)
-{
-    if (ids == m_openNoteIDs)
-        return;
-    m_openNoteIDs = std::move(ids);
-    emit openNoteIDsChanged();
-}
-
-void NotesManager::keepSelectionListed()
-{
-    std::optional<Note> current;
-    if (m_currentNote) {
-        const int i = indexOf(m_currentNote->id);
-        if (i >= 0)
-            current = m_notes.at(i);
-    }
-    if (!current && !m_notes.isEmpty())
-        current = m_notes.first();
-    setCurrentNote(current);
-
-    QList<QUuid> open;
-    for (const QUuid &id : std::as_const(m_openNoteIDs))
-        if (indexOf(id) >= 0)
-            open.append(id);
-    if (m_currentNote && !open.contains(m_currentNote->id))
-        open.append(m_currentNote->id);
-    setOpenNoteIDs(open);
-
-    if (m_notes.isEmpty())
-        createNote();
-}
-
-void NotesManager::writeIndex()
-{
-    m_storage.writeIndex(m_notes); // a failure is ignored; the next change writes it again
-}
-
 int NotesManager::alert(const AlertRequest &request)
 {
-    ++m_alertDepth;
-    const auto done = qScopeGuard([this] { --m_alertDepth; });
+    m_adoption->pause();
+    const auto done = qScopeGuard([this] { m_adoption->resume(); });
     return Dialogs::current().alert(request);
 }
 
@@ -268,7 +188,7 @@ void NotesManager::loadInitialNotes()
     // of index writes.
     m_storage.removeStaleSaveFiles(scan.ownHiddenNames);
     m_storage.removeStaleIndexFiles();
-    m_notes = std::move(scan.notes);
+    QList<Note> notes = std::move(scan.notes);
     // The texts last read, each by its identifier (a later file with the same
     // identifier overwrites an earlier one).
     const QList<Note> &read = scan.records.notes();
@@ -277,59 +197,42 @@ void NotesManager::loadInitialNotes()
         m_saver->setLastKnownOnDisk(note.id, note.content);
     m_reconciler->takeRecords(std::move(scan.records));
     const std::optional<QList<QUuid>> order = savedOrderOf(std::exchange(scan.indexOrder, std::nullopt));
-    if (m_notes.isEmpty()) {
+    if (notes.isEmpty()) {
         m_adoption->begin();
         createNote();
         return;
     }
-    NoteOrder::apply(m_notes, order ? *order : m_storage.loadOrder());
-    announceChange();
-    writeIndex();
+    NoteOrder::apply(notes, order ? *order : m_storage.loadOrder());
+    m_list->setNotes(std::move(notes));
+    m_list->announceChange();
+    m_list->writeIndex();
     m_adoption->begin();
-    m_currentNote = m_notes.first();
-    m_currentNote->content = m_currentNote->content.toString(); // the editor works on UTF-16
-    m_openNoteIDs = {m_notes.first().id};
+    m_list->setCurrentNote(m_list->notes().first());
+    m_list->setOpenNoteIDs({m_list->notes().first().id});
 }
 
 // ---------------------------------------------------------------- editing
 
 void NotesManager::updateContent(const QString &text)
 {
-    if (!m_currentNote)
+    if (!m_list->currentNote())
         return;
-    Note note = *m_currentNote;
-    note.content = text;
-    note.modifiedAt = QDateTime::currentDateTime();
-    m_currentNote = note;
-    const int i = indexOf(note.id);
+    const QUuid id = m_list->currentNote()->id;
+    const int i = m_list->setCurrentText(text, QDateTime::currentDateTime());
+    m_saver->noteEdited(id);
+    m_list->announceCurrentNote();
     if (i >= 0)
-        m_notes[i] = note;
-    m_saver->noteEdited(note.id);
-    emit currentNoteChanged();
-    if (i >= 0)
-        announceChange(note.id);
+        m_list->announceChange(id);
 }
 
 void NotesManager::lendCurrentContent()
 {
-    if (!m_currentNote)
-        return;
-    m_lentID = m_currentNote->id;
-    m_lentIndex = indexOf(m_currentNote->id);
-    m_currentNote->content = NoteContent();
-    if (m_lentIndex >= 0)
-        m_notes[m_lentIndex].content = NoteContent();
+    m_list->lendCurrentContent();
 }
 
 void NotesManager::returnCurrentContent(const QString &text)
 {
-    const std::optional<QUuid> id = std::exchange(m_lentID, std::nullopt);
-    if (!id)
-        return;
-    if (m_currentNote && m_currentNote->id == *id)
-        m_currentNote->content = text;
-    if (m_lentIndex >= 0 && m_lentIndex < m_notes.size() && m_notes.at(m_lentIndex).id == *id)
-        m_notes[m_lentIndex].content = text;
+    m_list->returnCurrentContent(text);
 }
 
 void NotesManager::createNote()
@@ -338,57 +241,50 @@ void NotesManager::createNote()
     const QString name = ReadableNames::freeFileName(QStringLiteral("Untitled.md"), folder);
     const QDateTime now = QDateTime::currentDateTime();
     const Note note{QUuid::createUuid(), QString(), now, now, name};
-    m_notes.insert(0, note);
-    announceChange();
-    QList<QUuid> open = m_openNoteIDs;
-    open.append(note.id);
-    setOpenNoteIDs(open);
-    setCurrentNote(note);
+    m_list->insert(0, note);
+    m_list->announceChange();
+    m_list->addOpened(note.id);
+    m_list->setCurrentNote(note);
     m_saver->save(note); // at once: this creates the empty file
-    writeIndex();
+    m_list->writeIndex();
 }
 
 void NotesManager::select(const Note &note)
 {
-    if (!m_openNoteIDs.contains(note.id)) {
-        QList<QUuid> open = m_openNoteIDs;
-        open.append(note.id);
-        setOpenNoteIDs(open);
-    }
-    setCurrentNote(note);
+    m_list->addOpened(note.id);
+    m_list->setCurrentNote(note);
 }
 
 void NotesManager::moveNote(const QUuid &id, const QUuid &before)
 {
     if (id == before)
         return;
-    const int from = indexOf(id);
+    const int from = m_list->indexOf(id);
     if (from < 0)
         return;
-    const int target = indexOf(before);
+    const int target = m_list->indexOf(before);
     if (target < 0)
         return;
-    const Note moved = m_notes.takeAt(from);
-    m_notes.insert(from < target ? target - 1 : target, moved);
-    announceChange();
-    writeIndex(); // also when the order did not change
+    m_list->move(from, from < target ? target - 1 : target);
+    m_list->announceChange();
+    m_list->writeIndex(); // also when the order did not change
 }
 
 void NotesManager::moveNoteToEnd(const QUuid &id)
 {
-    const int from = indexOf(id);
-    if (from < 0 || from == m_notes.size() - 1)
+    const int from = m_list->indexOf(id);
+    if (from < 0 || from == m_list->size() - 1)
         return;
-    m_notes.append(m_notes.takeAt(from));
-    announceChange();
-    writeIndex();
+    m_list->move(from, m_list->size() - 1);
+    m_list->announceChange();
+    m_list->writeIndex();
 }
 
 void NotesManager::trashNote(const Note &given)
 {
-    const Note note = given; // `given` may live in m_notes, which changes below
+    const Note note = given; // `given` may live in the list, which changes below
     const QString title = note.title();
-    m_reconciler->touchedFile(note.filename);
+    m_ownChanges.touched(note.filename);
     const FileStorageService::TrashOutcome outcome = m_storage.trash(note);
     switch (outcome.kind) {
     case FileStorageService::TrashOutcome::Kind::NoTrash: {
@@ -422,31 +318,28 @@ void NotesManager::trashNote(const Note &given)
         break;
     }
 
-    m_notes.removeIf([&](const Note &n) { return n.id == note.id; });
-    announceChange();
-    QList<QUuid> open = m_openNoteIDs;
+    m_list->remove(note.id);
+    m_list->announceChange();
+    QList<QUuid> open = m_list->openNoteIDs();
     open.removeAll(note.id);
-    setOpenNoteIDs(open);
-    writeIndex();
+    m_list->setOpenNoteIDs(open);
+    m_list->writeIndex();
 
-    if (!m_currentNote || m_currentNote->id != note.id)
+    const std::optional<Note> &current = m_list->currentNote();
+    if (!current || current->id != note.id)
         return;
-    const QList<Note> opened = openNotes();
+    const QList<Note> opened = m_list->openNotes();
     std::optional<Note> next;
     if (!opened.isEmpty())
         next = opened.first();
-    else if (!m_notes.isEmpty())
-        next = m_notes.first();
-    setCurrentNote(next);
+    else if (!m_list->isEmpty())
+        next = m_list->notes().first();
+    m_list->setCurrentNote(next);
     if (!next) {
         createNote();
         return;
     }
-    if (!m_openNoteIDs.contains(next->id)) {
-        open = m_openNoteIDs;
-        open.append(next->id);
-        setOpenNoteIDs(open);
-    }
+    m_list->addOpened(next->id);
 }
 
 // ---------------------------------------------------------------- folder changes
@@ -480,39 +373,40 @@ void NotesManager::reloadAfterFolderChange(const QHash<QString, QString> &rename
 {
     m_adoption->stop(); // finished before the folder changed; what is left is not this folder's
     if (!renamed.isEmpty()) {
-        for (Note &note : m_notes) {
-            const auto it = renamed.constFind(note.filename);
+        for (qsizetype i = 0; i < m_list->size(); ++i) {
+            const auto it = renamed.constFind(m_list->at(i).filename);
             if (it != renamed.cend())
-                note.filename = it.value();
+                m_list->setFilename(i, it.value());
         }
     }
-    writeIndex(); // pairs each identifier with its file's name in the new folder
+    m_list->writeIndex(); // pairs each identifier with its file's name in the new folder
 
     std::optional<QUuid> currentID;
-    if (m_currentNote)
-        currentID = m_currentNote->id;
+    if (m_list->currentNote())
+        currentID = m_list->currentNote()->id;
 
     FolderScanner::Result scan = m_storage.scanNotes();
     m_storage.removeStaleSaveFiles(scan.ownHiddenNames);
-    m_notes = std::move(scan.notes);
+    QList<Note> notes = std::move(scan.notes);
     m_reconciler->folderChanged(std::move(scan.records));
     const std::optional<QList<QUuid>> order = savedOrderOf(std::exchange(scan.indexOrder, std::nullopt));
     m_saver->forgetFiles();
-    for (const Note &note : std::as_const(m_notes))
+    for (const Note &note : std::as_const(notes))
         if (!m_saver->lastKnownOnDisk().contains(note.id))
             m_saver->setLastKnownOnDisk(note.id, note.content);
-    NoteOrder::apply(m_notes, order ? *order : m_storage.loadOrder());
-    announceChange();
-    writeIndex();
+    NoteOrder::apply(notes, order ? *order : m_storage.loadOrder());
+    m_list->setNotes(std::move(notes));
+    m_list->announceChange();
+    m_list->writeIndex();
 
-    if (!m_notes.isEmpty()) {
-        int i = currentID ? indexOf(*currentID) : -1;
-        const Note current = m_notes.at(i >= 0 ? i : 0);
-        setCurrentNote(current);
-        setOpenNoteIDs({current.id});
+    if (!m_list->isEmpty()) {
+        int i = currentID ? m_list->indexOf(*currentID) : -1;
+        const Note current = m_list->at(i >= 0 ? i : 0);
+        m_list->setCurrentNote(current);
+        m_list->setOpenNoteIDs({current.id});
     } else {
-        setOpenNoteIDs({});
-        setCurrentNote(std::nullopt);
+        m_list->setOpenNoteIDs({});
+        m_list->setCurrentNote(std::nullopt);
         createNote();
     }
     m_reconciler->startFolderWatcher();

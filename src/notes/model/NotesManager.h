@@ -1,8 +1,10 @@
 #pragma once
 
 #include "notes/model/FolderReconciler.h"
-#include "notes/storage/Note.h"
+#include "notes/model/NoteList.h"
 #include "notes/model/NoteSaver.h"
+#include "notes/model/OwnFileChanges.h"
+#include "notes/storage/Note.h"
 #include "notes/storage/FileStorageService.h"
 #include "notes/storage/RecoveryFallback.h"
 #include "platform/Dialogs.h"
@@ -22,18 +24,22 @@
 #include <vector>
 
 class ReadableNameAdoption;
-class QTimer;
 
 // The notes model of one main window.
 //
-// Holds the notes of the notes folder in display order, the note open in the
-// editor and the notes opened in this window, and takes the edits. Three
-// parts it owns do the rest, each working on this list:
+// Takes the edits, creates, selects, moves and trashes notes, and follows a
+// change of the notes folder. The parts it owns do the rest:
+// - NoteList holds the notes in display order, the note open in the editor
+//   and the notes opened in this window, and writes the index file; every
+//   part below changes them only through it;
 // - NoteSaver writes every edit (debounced), keeps clashes with another
 //   program's change as conflict copies, and flushes at quit;
-// - FolderReconciler keeps the list in step with the folder;
+// - FolderReconciler keeps the list in step with the folder, asking the
+//   saver which notes hold edits not yet written;
 // - ReadableNameAdoption renames the files to readable names, once.
-// The index file follows every change of the list.
+// The saver, the renaming and the model record the files they change in
+// OwnFileChanges, so that a folder scan reads those again. The parts tell
+// each other of their events by signals that this model connects.
 //
 // Main thread only. Signals are emitted after the property changed.
 class NotesManager : public QObject
@@ -52,15 +58,15 @@ public:
     ~NotesManager() override;
 
     // All notes in display order; index 0 is the top of the list.
-    const QList<Note> &notes() const { return m_notes; }
+    const QList<Note> &notes() const { return m_list->notes(); }
     // The note open in the editor (a copy of the note with its id in notes()).
-    const std::optional<Note> &currentNote() const { return m_currentNote; }
+    const std::optional<Note> &currentNote() const { return m_list->currentNote(); }
     // While currentNoteChanged() is announced because the current note
     // took another program's text in place of edits not yet written (they
     // went to a conflict copy), true.
-    bool currentNoteTookOutsideText() const { return m_tookOutsideText; }
+    bool currentNoteTookOutsideText() const { return m_list->currentNoteTookOutsideText(); }
     // Notes opened in this window, in opening order, without repeats.
-    const QList<QUuid> &openNoteIDs() const { return m_openNoteIDs; }
+    const QList<QUuid> &openNoteIDs() const { return m_list->openNoteIDs(); }
     // For each id of openNoteIDs() in order, its note; ids without one are skipped.
     QList<Note> openNotes() const;
 
@@ -160,46 +166,17 @@ signals:
     void saveFailuresChanged();
 
 private:
-    // The parts work on the list through the members and helpers below.
-    friend class NoteSaver;
-    friend class FolderReconciler;
-    friend class ReadableNameAdoption;
-
-    // A precise single-shot wait, a child of `model` named `name` so that
-    // tests can wait until it is over (a coarse timer may end up to 5% early).
-    static QTimer *makeWait(NotesManager *model, int intervalMs, const char *name);
-
     void startObserving();
     void handleNotesFolderChanged(const QVariantMap &userInfo);
     void loadInitialNotes();
     // Shows an alert; the renaming waits while one is open.
     int alert(const AlertRequest &request);
 
-    int indexOf(const QUuid &id) const;
-    // Emits noteChanged() for a change of that one note in place, else
-    // notesChanged().
-    void announceChange(std::optional<QUuid> changedInPlace = std::nullopt);
-    void setCurrentNote(std::optional<Note> note);
-    // The note open in the editor follows its file's new name.
-    void followRename(const QUuid &id, const QString &filename);
-    void setOpenNoteIDs(QList<QUuid> ids);
-    // After the list changed under the selection: the current note is one
-    // of the list (the first when it left), the open notes are listed, and
-    // an empty list gets a new note.
-    void keepSelectionListed();
-    void writeIndex();
-
     FileStorageService &m_storage;
-    QList<Note> m_notes;
-    std::optional<Note> m_currentNote;
-    QList<QUuid> m_openNoteIDs;
-    bool m_tookOutsideText = false;
-    // The note whose text is lent to the editor, and its place in the list.
-    std::optional<QUuid> m_lentID;
-    int m_lentIndex = -1;
-    int m_alertDepth = 0;
     std::vector<NotificationCenter::Token> m_observers;
 
+    OwnFileChanges m_ownChanges;
+    NoteList *m_list = nullptr;
     NoteSaver *m_saver = nullptr;
     FolderReconciler *m_reconciler = nullptr;
     ReadableNameAdoption *m_adoption = nullptr;

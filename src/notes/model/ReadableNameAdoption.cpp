@@ -1,7 +1,7 @@
 #include "notes/model/ReadableNameAdoption.h"
 
-#include "notes/model/FolderReconciler.h"
-#include "notes/model/NotesManager.h"
+#include "notes/model/NoteList.h"
+#include "notes/model/OwnFileChanges.h"
 #include "notes/storage/FileStorageService.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -35,9 +35,11 @@ struct ReadableNameAdoption::State {
     quint64 epoch = 0;
 };
 
-ReadableNameAdoption::ReadableNameAdoption(NotesManager &model, FileStorageService &storage, int renamesPerStep)
-    : QObject(&model)
-    , m_model(model)
+ReadableNameAdoption::ReadableNameAdoption(NoteList &list, OwnFileChanges &changes, FileStorageService &storage,
+                                           int renamesPerStep, QObject *parent)
+    : QObject(parent)
+    , m_list(list)
+    , m_changes(changes)
     , m_storage(storage)
     , m_renamesPerStep(std::max(1, renamesPerStep))
 {
@@ -56,7 +58,7 @@ void ReadableNameAdoption::begin()
 {
     if (Settings::shared().boolean(SettingsKeys::didAdoptReadableNames, false) || running)
         return;
-    const QList<Note> &notes = m_model.m_notes;
+    const QList<Note> &notes = m_list.notes();
     if (notes.isEmpty()) {
         end(); // nothing to rename: the empty index is written at once
         return;
@@ -65,8 +67,9 @@ void ReadableNameAdoption::begin()
     m_state->ids.reserve(notes.size());
     for (const Note &note : notes)
         m_state->ids.append(note.id);
-    m_state->epoch = m_model.m_reconciler->epoch();
+    m_state->epoch = m_changes.count();
     running = this;
+    emit runningChanged(true);
     // Once the event loop runs: the window paints its first frame with the
     // notes as read, and every step after it is short.
     m_stepTimer->start();
@@ -76,7 +79,7 @@ void ReadableNameAdoption::stepDue()
 {
     if (!m_state)
         return;
-    if (m_model.m_reconciler->isMerging() || m_model.m_alertDepth > 0) {
+    if (m_list.isBeingWalked() || m_pauses > 0) {
         // A pass or an alert is under way and holds positions or names of
         // the list: the next step waits until it is done.
         m_stepTimer->start(50);
@@ -87,7 +90,7 @@ void ReadableNameAdoption::stepDue()
         return; // finished or stopped by someone reacting to the step
     if (done) {
         end();
-        m_model.m_reconciler->renamingEnded();
+        emit ended();
     } else {
         m_stepTimer->start(0);
     }
@@ -102,21 +105,24 @@ void ReadableNameAdoption::finishNow()
     }
     if (m_state)
         end();
-    m_model.m_reconciler->renamingEnded();
+    emit ended();
 }
 
 void ReadableNameAdoption::stop()
 {
     m_stepTimer->stop();
+    const bool wasRunning = m_state != nullptr;
     m_state.reset();
     if (running == this)
         running = nullptr;
+    if (wasRunning)
+        emit runningChanged(false);
 }
 
 void ReadableNameAdoption::end()
 {
     stop();
-    if (m_storage.writeIndex(m_model.m_notes)) {
+    if (m_storage.writeIndex(m_list.notes())) {
         Settings::shared().setBoolean(SettingsKeys::didAdoptReadableNames, true);
         m_storage.removeLegacyOrderFile();
     }
@@ -134,11 +140,10 @@ bool ReadableNameAdoption::renameNextBatch()
     // gives two notes would be ambiguous after a crash; within a batch no
     // name is both.
     State &a = *m_state;
-    QList<Note> &notes = m_model.m_notes;
-    FolderReconciler &reconciler = *m_model.m_reconciler;
+    const QList<Note> &notes = m_list.notes();
     const qsizetype count = notes.size();
     const QString folder = m_storage.notesDirectory() + QLatin1Char('/');
-    if (a.epoch != reconciler.epoch()) {
+    if (a.epoch != m_changes.count()) {
         a.entries.reset();
         a.listable = true;
     }
@@ -146,7 +151,7 @@ bool ReadableNameAdoption::renameNextBatch()
         // Listing a large folder takes a turn of its own.
         a.entries = m_storage.entryNamesIfExact();
         a.listable = a.entries.has_value();
-        a.epoch = reconciler.epoch();
+        a.epoch = m_changes.count();
         return false;
     }
     const std::function<bool(const QString &)> taken = [&](const QString &name) {
@@ -194,7 +199,7 @@ bool ReadableNameAdoption::renameNextBatch()
     }
     a.next = k;
     if (batch.isEmpty()) {
-        a.epoch = reconciler.epoch();
+        a.epoch = m_changes.count();
         return a.next >= a.ids.size();
     }
 
@@ -219,7 +224,7 @@ bool ReadableNameAdoption::renameNextBatch()
 
     bool renamedAny = false;
     std::optional<QUuid> renamedCurrent;
-    const std::optional<Note> &current = m_model.currentNote();
+    const std::optional<Note> &current = m_list.currentNote();
     for (const Planned &planned : std::as_const(batch)) {
         const QString oldName = notes.at(planned.index).filename;
         // The planned name is free unless something else took it since;
@@ -233,9 +238,9 @@ bool ReadableNameAdoption::renameNextBatch()
         else
             name = m_storage.renameToReadableName(notes.at(planned.index));
         if (name) {
-            reconciler.touchedFile(oldName);
-            reconciler.touchedFile(*name);
-            notes[planned.index].filename = *name;
+            m_changes.touched(oldName);
+            m_changes.touched(*name);
+            m_list.setFilename(planned.index, *name);
             renamedAny = true;
             if (current && current->id == notes.at(planned.index).id)
                 renamedCurrent = current->id;
@@ -263,22 +268,22 @@ bool ReadableNameAdoption::renameNextBatch()
             // Not as planned (the move failed, or the folder changed
             // meanwhile): the index is brought up to date at once and the
             // notes after this one are planned afresh.
-            m_model.writeIndex();
+            m_list.writeIndex();
             a.next = planned.at + 1;
             break;
         }
     }
     // The model's own moves keep the listing valid; anything else the
     // model does to the folder before the next step makes it list again.
-    a.epoch = reconciler.epoch();
+    a.epoch = m_changes.count();
     const bool done = a.next >= a.ids.size();
     if (renamedCurrent) {
-        const int i = m_model.indexOf(*renamedCurrent);
+        const int i = m_list.indexOf(*renamedCurrent);
         if (i >= 0)
-            m_model.followRename(*renamedCurrent, notes.at(i).filename);
+            m_list.followRename(*renamedCurrent, notes.at(i).filename);
     }
     // Last: whoever listens sees the step complete.
     if (renamedAny)
-        m_model.announceChange();
+        m_list.announceChange();
     return done;
 }

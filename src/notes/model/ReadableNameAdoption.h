@@ -10,7 +10,8 @@
 #include <optional>
 
 class FileStorageService;
-class NotesManager;
+class NoteList;
+class OwnFileChanges;
 class QTimer;
 
 // The one-time renaming of a notes folder's files to readable names (the
@@ -24,12 +25,14 @@ class QTimer;
 // index write succeeds ("didAdoptReadableNames"). One model of the process
 // renames at a time.
 //
-// Owned by the model; works on the model's list. Main thread only.
+// Owned by the model; works on the model's list and records its moves in
+// the model's own file changes. Main thread only.
 class ReadableNameAdoption : public QObject
 {
     Q_OBJECT
 public:
-    ReadableNameAdoption(NotesManager &model, FileStorageService &storage, int renamesPerStep);
+    ReadableNameAdoption(NoteList &list, OwnFileChanges &changes, FileStorageService &storage, int renamesPerStep,
+                         QObject *parent);
     ~ReadableNameAdoption() override;
 
     // Starts when the renaming is due and no other model is doing it.
@@ -39,6 +42,16 @@ public:
     void finishNow();
     // Stops without finishing: the next start carries on.
     void stop();
+    // While an alert about a note is open, its file keeps its name: the
+    // steps wait. Pauses nest.
+    void pause() { ++m_pauses; }
+    void resume() { --m_pauses; }
+
+signals:
+    // The renaming started or stopped (finished, or stopped for now).
+    void runningChanged(bool running);
+    // The renaming is done (the final index write was tried).
+    void ended();
 
 private:
     struct State;
@@ -48,9 +61,11 @@ private:
     // The final index write; only when it succeeds the renaming counts as done.
     void end();
 
-    NotesManager &m_model;
+    NoteList &m_list;
+    OwnFileChanges &m_changes;
     FileStorageService &m_storage;
     const int m_renamesPerStep;
+    int m_pauses = 0;
     std::unique_ptr<State> m_state;
     QTimer *m_stepTimer = nullptr;
 };
