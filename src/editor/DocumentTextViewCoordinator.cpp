@@ -9,7 +9,6 @@
 #include "markdown/ParagraphDirection.h"
 #include "editor/SuggestionSource.h"
 #include "editor/TextAttributes.h"
-#include "platform/Notifications.h"
 #include "suggestions/SuggestionHint.h"
 #include "suggestions/SuggestionPrompt.h"
 #include "suggestions/SuggestionRequest.h"
@@ -164,7 +163,6 @@ CenteringTextView *DocumentTextViewCoordinator::makeView(QWidget *parent)
     m_autocompleteEnabled = m_parent.autocompleteEnabled;
     view->document()->setDefaultFont(bodyFont());
     setString(m_parent.text, true);
-    installRequestObserver();
     return view;
 }
 
@@ -273,16 +271,11 @@ void DocumentTextViewCoordinator::replaceKeepingPlace(const QString &text, Place
     m_textView->horizontalScrollBar()->setValue(horizontal);
 }
 
-void DocumentTextViewCoordinator::installRequestObserver()
+void DocumentTextViewCoordinator::suggestContinuation()
 {
-    if (m_requestObserver)
-        return;
-    QPointer<DocumentTextViewCoordinator> weak(this);
-    m_requestObserver = NotificationCenter::shared().observe(Notifications::suggestContinuation, [weak](const auto &) {
-        // Every editor listens; only the one in the active window acts.
-        if (weak && weak->m_textView && weak->m_textView->window()->isActiveWindow())
-            weak->requestSuggestion();
-    });
+    // The command reaches every editor; only the one in the active window acts.
+    if (m_textView && m_textView->window()->isActiveWindow())
+        requestSuggestion();
 }
 
 QString DocumentTextViewCoordinator::textWithoutGhost() const

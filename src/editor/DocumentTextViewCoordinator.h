@@ -2,7 +2,6 @@
 
 #include "editor/DocumentTextView.h"
 #include "editor/RawTextMirror.h"
-#include "platform/NotificationCenter.h"
 
 #include <QColor>
 #include <QFont>
@@ -77,7 +76,9 @@ public:
     // Replaces the text with another version of the same note (changed
     // elsewhere); the scroll position stays.
     void replaceKeepingPlace(const QString &text, Placement placement = Placement::ThroughChange);
-    void installRequestObserver();
+    // The menu's "Suggest Continuation", which reaches every editor: a
+    // request when this editor's window is the active one.
+    void suggestContinuation();
     QString textWithoutGhost() const;
     bool continueList();
 
@@ -144,7 +145,6 @@ private:
     std::optional<Range> m_pendingEditRange;
     bool m_pendingEditAll = false;
     Range m_lastCaretParagraph{notFound, 0};
-    std::optional<NotificationCenter::Token> m_requestObserver;
     bool m_isMutatingGhost = false;
     QString m_ghost;
     std::optional<Range> m_ghostRange;

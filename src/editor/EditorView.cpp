@@ -146,7 +146,13 @@ void EditorView::contentDidChange(const QString &text)
         m_notes.updateContent(text);
 }
 
-void EditorView::currentNoteChanged()
+void EditorView::suggestContinuation()
+{
+    if (m_coordinator)
+        m_coordinator->suggestContinuation();
+}
+
+void EditorView::currentNoteChanged(bool tookOutsideText)
 {
     const auto &current = m_notes.currentNote();
     const std::optional<QUuid> id = current ? std::optional<QUuid>(current->id) : std::nullopt;
@@ -158,7 +164,7 @@ void EditorView::currentNoteChanged()
         // that replaced edits of the user's (kept in a conflict copy) is no
         // change of the text shown: there the caret keeps its line and column.
         m_content = current->content.toString();
-        m_coordinator->replaceKeepingPlace(m_content, m_notes.currentNoteTookOutsideText()
+        m_coordinator->replaceKeepingPlace(m_content, tookOutsideText
                                                           ? DocumentTextViewCoordinator::Placement::LineAndColumn
                                                           : DocumentTextViewCoordinator::Placement::ThroughChange);
     }

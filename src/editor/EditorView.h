@@ -51,6 +51,10 @@ public:
     // the current note's to NotesManager::updateContent.
     void contentDidChange(const QString &text);
 
+    // The menu's "Suggest Continuation": asks for a suggestion when this
+    // editor's window is the active one.
+    void suggestContinuation();
+
 private:
     DocumentTextView body() const;
     void refresh();
@@ -60,7 +64,7 @@ private:
     void lendContent();
     void returnContent(const QString &text);
     void readSettings();
-    void currentNoteChanged();
+    void currentNoteChanged(bool tookOutsideText);
 
     NotesManager &m_notes;
     Options m_options;

@@ -6,8 +6,6 @@
 
 #include "editor/EditorView.h"
 #include "export/FontResolver.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Notifications.h"
 #include "suggestions/SuggestionHint.h"
 
 namespace {

@@ -4,8 +4,6 @@
 
 #include "export/EditorColors.h"
 #include "editor/TextAttributes.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Notifications.h"
 #include "suggestions/SuggestionHint.h"
 
 namespace {
@@ -341,7 +339,7 @@ void tst_ghosttext::withoutCapabilityEveryRequestExplains()
     g.h.key(Qt::Key_Space, Qt::ControlModifier);
     QCOMPARE(hint(), u"Suggestions need a Mac with Apple silicon."_qs);
     resetHint();
-    NotificationCenter::shared().post(Notifications::suggestContinuation);
+    g.h.coordinator->suggestContinuation();
     QCOMPARE(hint(), u"Suggestions need a Mac with Apple silicon."_qs);
     QVERIFY(!g.h.coordinator->hasSuggestTask()); // no eager request is waiting either
     QCOMPARE(g.source.calls.size(), 0);
@@ -354,7 +352,9 @@ void tst_ghosttext::suggestContinuationActsOnlyInActiveWindow()
     QApplication::setActiveWindow(&first.h.window);
     QTRY_VERIFY(first.h.window.isActiveWindow());
     QVERIFY(!second.h.window.isActiveWindow());
-    NotificationCenter::shared().post(Notifications::suggestContinuation);
+    // The command reaches every editor.
+    first.h.coordinator->suggestContinuation();
+    second.h.coordinator->suggestContinuation();
     QTRY_COMPARE(first.source.calls.size(), 1);
     QVERIFY(!second.h.coordinator->hasSuggestTask()); // no request is on its way
     QCOMPARE(second.source.calls.size(), 0);

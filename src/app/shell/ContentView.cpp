@@ -4,17 +4,19 @@
 #include "app/shell/MainView.h"
 #include "app/shell/ReadableTint.h"
 #include "app/shell/WindowAccessor.h"
+#include "app/shell/WindowCommands.h"
 #include "notes/storage/FileStorageService.h"
 #include "app/settings/LocateFolderView.h"
 #include "platform/Compositor.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
+#include <QAction>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWindow>
 
-ContentView::ContentView(QWidget *parent) : QWidget(parent)
+ContentView::ContentView(QWidget *parent, WindowCommands *commands) : QWidget(parent), m_commands(commands)
 {
     setObjectName(QStringLiteral("contentView"));
     const FileStorageService::FolderState state = FileStorageService::shared().folderState();
@@ -56,6 +58,18 @@ void ContentView::showMainView()
         m_locateView->deleteLater();
     m_locateView = nullptr;
     m_mainView = new MainView(this);
+    if (m_commands) {
+        MainView *view = m_mainView;
+        const WindowCommands &c = *m_commands;
+        connect(c.toggleSidebar(), &QAction::triggered, view, &MainView::toggleSidebar);
+        connect(c.newNote(), &QAction::triggered, view, &MainView::newNote);
+        connect(c.exportNote(), &QAction::triggered, view, &MainView::exportCurrentNote);
+        connect(c.exportAllNotes(), &QAction::triggered, view, &MainView::exportAllNotes);
+        connect(c.revealNote(), &QAction::triggered, view, &MainView::revealCurrentNote);
+        connect(c.trashNote(), &QAction::triggered, view, &MainView::trashCurrentNote);
+        connect(c.showSidebarAndSearch(), &QAction::triggered, view, &MainView::showSidebarAndSearch);
+        connect(c.suggestContinuation(), &QAction::triggered, view, &MainView::suggestContinuation);
+    }
     m_content = m_mainView;
     m_content->setGeometry(rect());
     m_mainView->show();

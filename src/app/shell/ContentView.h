@@ -7,6 +7,7 @@
 #include <optional>
 
 class BackdropView;
+class WindowCommands;
 #include "app/shell/MainView.h"
 #include "app/settings/LocateFolderView.h"
 
@@ -14,6 +15,7 @@ class BackdropView;
 // A main window's content. It reads the notes folder's state once, when it
 // is made: with the folder missing it shows the missing-folder view until
 // that view resolves the folder, then (or at once) the writing interface.
+// The window's menu commands reach the writing interface once it shows.
 // Behind both lies the window's backdrop, restyled live from
 // "glassTransparency", "backdropBlur" and "liquidGlass", from the colour
 // scheme and from what the desktop's compositor offers.
@@ -21,7 +23,9 @@ class ContentView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ContentView(QWidget *parent = nullptr);
+    // `commands`: the menu commands the window's writing interface carries
+    // out; none for a window without menus.
+    explicit ContentView(QWidget *parent = nullptr, WindowCommands *commands = nullptr);
 
     // The folder that was missing when the view was made; none once resolved
     // or when it was there.
@@ -47,6 +51,7 @@ private:
     void showMainView();
     void restyleBackdrop();
 
+    QPointer<WindowCommands> m_commands;
     std::optional<QString> m_missingFolder;
     BackdropView *m_backdrop = nullptr;
     QPointer<QWidget> m_content;

@@ -13,7 +13,6 @@
 #include "notes/model/NotesManager.h"
 #include "notes/model/QuitSafeguard.h"
 #include "platform/DesktopOpener.h"
-#include "platform/Notifications.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -73,31 +72,11 @@ MainView::MainView(QWidget *parent) : QWidget(parent)
     // Detail-only until the view is shown.
     m_sidebarColumn->hide();
 
-    struct Command {
-        QString name;
-        void (MainView::*handler)();
-    };
-    const Command commands[] = {
-        {Notifications::toggleSidebar, &MainView::toggleSidebar},
-        {Notifications::newNote, &MainView::newNote},
-        {Notifications::exportNote, &MainView::exportCurrentNote},
-        {Notifications::exportAllNotes, &MainView::exportAllNotes},
-        {Notifications::revealNote, &MainView::revealCurrentNote},
-        {Notifications::trashNote, &MainView::trashCurrentNote},
-        {Notifications::showSidebarAndSearch, &MainView::showSidebarAndSearch},
-    };
-    for (const Command &command : commands) {
-        auto handler = command.handler;
-        m_observers.push_back(
-            NotificationCenter::shared().observe(command.name, [this, handler](const auto &) { (this->*handler)(); }));
-    }
-
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MainView::flushPendingSaves);
 }
 
 MainView::~MainView()
 {
-    m_observers.clear();
     flushPendingSaves();
     // The places hold widgets that may point at the model; they go first.
     m_detailColumn->removeEventFilter(this);
@@ -141,6 +120,7 @@ QWidget *MainView::makeSidebar()
     auto *sidebar = new SidebarView(m_notesManager.get());
     connect(sidebar, &SidebarView::noteOpened, this, &MainView::focusEditor);
     connect(sidebar, &SidebarView::searchDismissed, this, &MainView::focusEditor);
+    connect(this, &MainView::focusNoteSearch, sidebar, &SidebarView::focusSearch);
     return sidebar;
 }
 
@@ -401,10 +381,15 @@ void MainView::trashCurrentNote()
 void MainView::showSidebarAndSearch()
 {
     setColumnVisibility(ColumnVisibility::All);
-    // Posted 0.2 s later whatever happens meanwhile; a second request
-    // schedules a second post.
-    QTimer::singleShot(200, QCoreApplication::instance(),
-                       [] { NotificationCenter::shared().post(Notifications::focusNoteSearch); });
+    // Told 0.2 s later whatever happens meanwhile; a second request
+    // schedules a second one.
+    QTimer::singleShot(200, this, &MainView::focusNoteSearch);
+}
+
+void MainView::suggestContinuation()
+{
+    if (auto *editor = qobject_cast<EditorView *>(m_editor))
+        editor->suggestContinuation();
 }
 
 void MainView::revealCurrentNote()

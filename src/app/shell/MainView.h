@@ -1,12 +1,9 @@
 #pragma once
 
-#include "platform/NotificationCenter.h"
-
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
-#include <vector>
 
 class MessageBar;
 class NotesManager;
@@ -66,8 +63,12 @@ public:
     void exportCurrentNote();
     void exportAllNotes();
     void trashCurrentNote();
+    // Shows the sidebar, and 0.2 s later asks it for the search field
+    // (focusNoteSearch()), whatever happens meanwhile.
     void showSidebarAndSearch();
     void revealCurrentNote();
+    // The editor asks for a suggestion when this window is the active one.
+    void suggestContinuation();
     void restoreColumnVisibility();
     void rememberColumnVisibility();
 
@@ -82,6 +83,8 @@ public:
 
 signals:
     void columnVisibilityChanged(MainView::ColumnVisibility visibility);
+    // The sidebar's search field takes the keyboard focus.
+    void focusNoteSearch();
     void modelCreated(NotesManager *notesManager);
 
 protected:
@@ -127,5 +130,4 @@ private:
     QPointer<QWidget> m_pill;
     QPointer<QWidget> m_watchedWindow;
     bool m_restoredOnce = false;
-    std::vector<NotificationCenter::Token> m_observers;
 };

@@ -11,12 +11,11 @@
 #include "app/shell/ShortcutsView.h"
 #include "app/update/UpdaterController.h"
 #include "app/shell/WindowAccessor.h"
+#include "app/shell/WindowCommands.h"
 #include "editor/CenteringTextView.h"
 #include "export/EditorColors.h"
 #include "editor/EditorView.h"
 #include "platform/Dialogs.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Notifications.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -40,7 +39,9 @@ static void registerResources()
 }
 
 VellomarApp::VellomarApp(QObject *parent)
-    : QObject(parent), m_help([this](const QString &identifier) { openWindow(identifier); })
+    : QObject(parent)
+    , m_help([this](const QString &identifier) { openWindow(identifier); })
+    , m_commands(new WindowCommands(this))
 {
     // One style everywhere, so the light and dark palettes look the same on
     // every desktop.
@@ -77,11 +78,6 @@ VellomarApp::~VellomarApp()
 void VellomarApp::migrateContainerIfNeeded()
 {
     ContainerMigration::migrateContainerIfNeeded();
-}
-
-void VellomarApp::postCommand(const QString &name)
-{
-    NotificationCenter::shared().post(name);
 }
 
 bool VellomarApp::sendTextFinderAction(int tag)
@@ -178,7 +174,7 @@ QMainWindow *VellomarApp::mainWindow()
     auto *window = new QMainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setWindowTitle(QStringLiteral("Vellomar"));
-    auto *content = new ContentView(window);
+    auto *content = new ContentView(window, m_commands);
     window->setCentralWidget(content);
     installMenus(window->menuBar());
     // The frame the user left the window with, as the desktop's own window
@@ -297,13 +293,6 @@ void VellomarApp::showAbout()
 
 void VellomarApp::installMenus(QMenuBar *menuBar)
 {
-    auto command = [](QMenu *menu, const QString &title, const QKeySequence &keys, const QString &name) {
-        QAction *action = menu->addAction(title);
-        if (!keys.isEmpty())
-            action->setShortcut(keys);
-        QObject::connect(action, &QAction::triggered, action, [name] { postCommand(name); });
-        return action;
-    };
     auto finder = [](QMenu *menu, const QString &title, const QKeySequence &keys, int tag) {
         QAction *action = menu->addAction(title);
         action->setShortcut(keys);
@@ -350,15 +339,14 @@ void VellomarApp::installMenus(QMenuBar *menuBar)
     });
 
     QMenu *fileMenu = menuBar->addMenu(QStringLiteral("File"));
-    command(fileMenu, QStringLiteral("New Note"), QKeySequence(Qt::CTRL | Qt::Key_N), Notifications::newNote);
+    fileMenu->addAction(m_commands->newNote());
     fileMenu->addSeparator();
-    command(fileMenu, QStringLiteral("Export…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
-            Notifications::exportNote);
-    command(fileMenu, QStringLiteral("Export All…"), {}, Notifications::exportAllNotes);
+    fileMenu->addAction(m_commands->exportNote());
+    fileMenu->addAction(m_commands->exportAllNotes());
     fileMenu->addSeparator();
-    command(fileMenu, QStringLiteral("Open Containing Folder"), {}, Notifications::revealNote);
+    fileMenu->addAction(m_commands->revealNote());
     fileMenu->addSeparator();
-    command(fileMenu, QStringLiteral("Move to Trash"), {}, Notifications::trashNote);
+    fileMenu->addAction(m_commands->trashNote());
 
     QMenu *editMenu = menuBar->addMenu(QStringLiteral("Edit"));
     standardEdit(editMenu, QStringLiteral("Undo"), QKeySequence::Undo, "undo");
@@ -376,14 +364,11 @@ void VellomarApp::installMenus(QMenuBar *menuBar)
     finder(findMenu, QStringLiteral("Find Previous"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), 3);
     finder(findMenu, QStringLiteral("Use Selection for Find"), QKeySequence(Qt::CTRL | Qt::Key_E), 7);
     editMenu->addSeparator();
-    command(editMenu, QStringLiteral("Suggest Continuation"), QKeySequence(Qt::CTRL | Qt::Key_Space),
-            Notifications::suggestContinuation);
+    editMenu->addAction(m_commands->suggestContinuation());
 
     QMenu *viewMenu = menuBar->addMenu(QStringLiteral("View"));
-    command(viewMenu, QStringLiteral("Toggle Sidebar"), QKeySequence(Qt::CTRL | Qt::Key_S),
-            Notifications::toggleSidebar);
-    command(viewMenu, QStringLiteral("Search Notes"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
-            Notifications::showSidebarAndSearch);
+    viewMenu->addAction(m_commands->toggleSidebar());
+    viewMenu->addAction(m_commands->showSidebarAndSearch());
 
     QMenu *helpMenu = menuBar->addMenu(QStringLiteral("Help"));
     connect(helpMenu->addAction(QStringLiteral("Vellomar Website")), &QAction::triggered, this,

@@ -13,6 +13,7 @@ class QAction;
 class QMenuBar;
 #include <QWidget>
 class UpdaterController;
+class WindowCommands;
 
 // The application: its start-up steps, its windows (the main window, the
 // single "Keyboard Shortcuts" window and the Settings window), the menus and
@@ -40,9 +41,6 @@ public:
     void bringMainWindowForward();
 
     static void migrateContainerIfNeeded();
-    // The one way menu commands reach the windows: a notification with no
-    // user info.
-    static void postCommand(const QString &name);
     // Sends a find action (1 show find, 12 show replace, 2 next, 3 previous,
     // 7 use selection) to the editor that holds the focus; does nothing (and
     // returns false) when no editor does.
@@ -54,7 +52,9 @@ public:
     QWidget *shortcutsWindow() const { return m_shortcutsWindow; }
     QWidget *settingsWindow() const { return m_settingsWindow; }
 
-    // Adds the application's menus to a window's menu bar.
+    // Adds the application's menus to a window's menu bar. The commands
+    // that act on a main window are the same actions in every menu bar, and
+    // reach every main window the application made.
     void installMenus(QMenuBar *menuBar);
 
     // Where the main window's frame is kept between launches.
@@ -82,6 +82,7 @@ private:
     UpdaterController *m_updaterController = nullptr;
     CheckForUpdatesViewModel *m_checkForUpdates = nullptr;
     HelpCommands m_help;
+    WindowCommands *m_commands = nullptr;
     QPointer<QMainWindow> m_mainWindow;
     QPointer<QWidget> m_shortcutsWindow;
     QPointer<QWidget> m_settingsWindow;

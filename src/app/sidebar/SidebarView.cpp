@@ -11,7 +11,6 @@
 #include "app/sidebar/SidebarListView.h"
 #include "app/sidebar/SidebarSort.h"
 #include "notes/model/NotesManager.h"
-#include "platform/Notifications.h"
 #include "platform/widgets/DragImageMask.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -168,9 +167,6 @@ SidebarView::SidebarView(NotesManager *notesManager, QWidget *parent)
     Settings::shared().observe(SettingsKeys::sidebarSort, this, [this] {
         updateSortMenu();
         refresh();
-    });
-    m_focusObserver = NotificationCenter::shared().observe(Notifications::focusNoteSearch, [this](const auto &) {
-        focusSearch();
     });
 
     // Relative times are drawn again when they read otherwise.

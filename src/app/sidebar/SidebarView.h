@@ -3,7 +3,6 @@
 #include "app/sidebar/SidebarFilter.h"
 #include "app/sidebar/SidebarListModel.h"
 #include "notes/storage/Note.h"
-#include "platform/NotificationCenter.h"
 
 #include <QColor>
 #include <QPixmap>
@@ -142,6 +141,5 @@ private:
     std::optional<QUuid> m_dropTargetID;
     bool m_dropAtEnd = false;
     std::optional<QUuid> m_currentID;
-    NotificationCenter::Token m_focusObserver;
     DragRunner m_dragRunner;
 };

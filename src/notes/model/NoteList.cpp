@@ -2,8 +2,6 @@
 
 #include "notes/storage/FileStorageService.h"
 
-#include <QScopedValueRollback>
-
 #include <utility>
 
 NoteList::NoteList(FileStorageService &storage, QObject *parent)
@@ -89,8 +87,7 @@ void NoteList::setCurrentNote(std::optional<Note> note, bool tookOutsideText)
         if (i >= 0 && !m_notes.at(i).content.isUtf8())
             m_notes[i].content = m_notes.at(i).content.compacted();
     }
-    const QScopedValueRollback told(m_tookOutsideText, tookOutsideText);
-    emit currentNoteChanged();
+    emit currentNoteChanged(tookOutsideText);
 }
 
 int NoteList::setCurrentText(const QString &text, const QDateTime &modifiedAt)
@@ -107,7 +104,7 @@ int NoteList::setCurrentText(const QString &text, const QDateTime &modifiedAt)
 
 void NoteList::announceCurrentNote()
 {
-    emit currentNoteChanged();
+    emit currentNoteChanged(false);
 }
 
 void NoteList::followRename(const QUuid &id, const QString &filename)

@@ -72,9 +72,6 @@ public:
     // `tookOutsideText`: the note took another program's text in place of
     // edits not yet written (they went to a conflict copy).
     void setCurrentNote(std::optional<Note> note, bool tookOutsideText = false);
-    // While currentNoteChanged() tells that the current note took another
-    // program's text, true.
-    bool currentNoteTookOutsideText() const { return m_tookOutsideText; }
     // The current note and its entry in the list take the editor's text and
     // the time of the edit, quietly; the position of that entry, -1 when the
     // current note is not listed (or there is none).
@@ -118,7 +115,8 @@ signals:
     // Note `id` changed where it stands (its text, time or file name), and
     // nothing else in the list did.
     void noteChanged(const QUuid &id);
-    void currentNoteChanged();
+    // `tookOutsideText`: as given to setCurrentNote().
+    void currentNoteChanged(bool tookOutsideText);
     void openNoteIDsChanged();
 
 private:
@@ -126,7 +124,6 @@ private:
     QList<Note> m_notes;
     std::optional<Note> m_currentNote;
     QList<QUuid> m_openNoteIDs;
-    bool m_tookOutsideText = false;
     // The note whose text is lent to the editor, and its place in the list.
     std::optional<QUuid> m_lentID;
     int m_lentIndex = -1;

@@ -6,11 +6,9 @@
 #include "notes/model/ReadableNameAdoption.h"
 #include "notes/storage/ReadableNames.h"
 #include "platform/Dialogs.h"
-#include "platform/Notifications.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -65,7 +63,6 @@ NotesManager::~NotesManager()
     // Nothing typed may be lost when the window's model goes away without
     // its host having flushed.
     m_saver->flushAtExit();
-    m_observers.clear();
 }
 
 // ---------------------------------------------------------------- accessors
@@ -121,20 +118,11 @@ int NotesManager::alert(const AlertRequest &request)
 
 void NotesManager::startObserving()
 {
-    QPointer<NotesManager> self(this);
-    NotificationCenter &center = NotificationCenter::shared();
-    m_observers.push_back(center.observe(Notifications::willChangeNotesFolder, [self](const QVariantMap &) {
-        if (!self)
-            return;
-        self->flushPendingSaves();
-        // The folder being left ends with readable names, as if the
-        // renaming had been done at the start.
-        self->m_adoption->finishNow();
-    }));
-    m_observers.push_back(center.observe(Notifications::notesFolderChanged, [self](const QVariantMap &info) {
-        if (self)
-            self->handleNotesFolderChanged(info);
-    }));
+    // A change of notes folder: the edits go to the old folder first, and
+    // the folder being left ends with readable names, as if the renaming
+    // had been done at the start; then the list comes from the new folder.
+    connect(&m_storage, &FileStorageService::willChangeNotesFolder, this, &NotesManager::prepareForFolderChange);
+    connect(&m_storage, &FileStorageService::notesFolderChanged, this, &NotesManager::reloadAfterFolderChange);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
@@ -153,29 +141,10 @@ void NotesManager::startObserving()
     m_reconciler->startFolderWatcher();
 }
 
-void NotesManager::handleNotesFolderChanged(const QVariantMap &userInfo)
+void NotesManager::prepareForFolderChange()
 {
-    QHash<QString, QString> renamed;
-    const QVariant value = userInfo.value(Notifications::renamedKey);
-    bool allText = true;
-    auto take = [&](const QString &key, const QVariant &v) {
-        if (v.metaType().id() != QMetaType::QString)
-            allText = false;
-        else
-            renamed.insert(key, v.toString());
-    };
-    if (value.metaType().id() == QMetaType::QVariantMap) {
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            take(it.key(), it.value());
-    } else if (value.metaType().id() == QMetaType::QVariantHash) {
-        const QVariantHash map = value.toHash();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            take(it.key(), it.value());
-    }
-    if (!allText)
-        renamed.clear();
-    reloadAfterFolderChange(renamed);
+    flushPendingSaves();
+    m_adoption->finishNow();
 }
 
 // ---------------------------------------------------------------- loading

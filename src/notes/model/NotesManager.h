@@ -8,7 +8,6 @@
 #include "notes/storage/FileStorageService.h"
 #include "notes/storage/RecoveryFallback.h"
 #include "platform/Dialogs.h"
-#include "platform/NotificationCenter.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -46,8 +45,9 @@ class NotesManager : public QObject
 {
     Q_OBJECT
 public:
-    // Loads the notes of storage's folder, starts the debounced streams, the
-    // notification observers and the folder watcher.
+    // Loads the notes of storage's folder, follows storage's changes of
+    // notes folder and the application's activation, and starts the folder
+    // watcher.
     // `renamesPerAdoptionStep`: most files one step of the one-time renaming
     // to readable names moves (at least 1). `saveRetry`: how failed writes
     // are tried again on their own.
@@ -61,10 +61,6 @@ public:
     const QList<Note> &notes() const { return m_list->notes(); }
     // The note open in the editor (a copy of the note with its id in notes()).
     const std::optional<Note> &currentNote() const { return m_list->currentNote(); }
-    // While currentNoteChanged() is announced because the current note
-    // took another program's text in place of edits not yet written (they
-    // went to a conflict copy), true.
-    bool currentNoteTookOutsideText() const { return m_list->currentNoteTookOutsideText(); }
     // Notes opened in this window, in opening order, without repeats.
     const QList<QUuid> &openNoteIDs() const { return m_list->openNoteIDs(); }
     // For each id of openNoteIDs() in order, its note; ids without one are skipped.
@@ -161,19 +157,23 @@ signals:
     // Note `id` changed where it stands (its text, time or file name), and
     // nothing else in the list did.
     void noteChanged(const QUuid &id);
-    void currentNoteChanged();
+    // The current note changed: another note, or the same one changed.
+    // `tookOutsideText`: it took another program's text in place of edits
+    // not yet written, which went to a conflict copy.
+    void currentNoteChanged(bool tookOutsideText);
     void openNoteIDsChanged();
     void saveFailuresChanged();
 
 private:
     void startObserving();
-    void handleNotesFolderChanged(const QVariantMap &userInfo);
+    // Before the notes folder changes: every pending edit is written and
+    // the one-time renaming finished in the folder being left.
+    void prepareForFolderChange();
     void loadInitialNotes();
     // Shows an alert; the renaming waits while one is open.
     int alert(const AlertRequest &request);
 
     FileStorageService &m_storage;
-    std::vector<NotificationCenter::Token> m_observers;
 
     OwnFileChanges m_ownChanges;
     NoteList *m_list = nullptr;

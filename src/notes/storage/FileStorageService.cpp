@@ -266,6 +266,17 @@ void FileStorageService::setNotesFolder(const QString &folder)
     settings.setBoolean(SettingsKeys::notesFolderDocumentsRefused, false);
 }
 
+void FileStorageService::prepareNotesFolderChange()
+{
+    emit willChangeNotesFolder();
+}
+
+void FileStorageService::changeNotesFolder(const QString &folder, const QHash<QString, QString> &renamed)
+{
+    setNotesFolder(folder);
+    emit notesFolderChanged(renamed);
+}
+
 bool FileStorageService::hasMarkdownFiles(const QString &folder) const
 {
     const std::optional<QList<Entry>> entries = listEntries(folder);

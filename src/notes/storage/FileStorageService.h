@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,9 +29,14 @@
 // (rememberFolderDevices()); it shows nothing to the user (callers decide
 // what to report) and runs on the caller's thread.
 //
+// A change of the notes folder that the user asks for (Settings' "Change…")
+// is told to every notes model by two signals, before anything moves and
+// once the new folder is in use.
+//
 // Paths are plain absolute file-system paths without a trailing slash.
-class FileStorageService
+class FileStorageService : public QObject
 {
+    Q_OBJECT
 public:
     // Whether the current notes folder is there.
     struct FolderState {
@@ -91,6 +97,13 @@ public:
     virtual void useDefaultFolder();
     // Switches to `folder`, whether or not it exists, and stores it.
     virtual void setNotesFolder(const QString &folder);
+    // The user chose another notes folder: before any file is copied there,
+    // every notes model writes its pending edits into the current one.
+    void prepareNotesFolderChange();
+    // setNotesFolder() at the end of that change; every notes model then
+    // reloads from `folder`. `renamed` maps the old name of each file moved
+    // there under another name to its new name.
+    void changeNotesFolder(const QString &folder, const QHash<QString, QString> &renamed);
     // True when any direct entry of `folder` has the extension "md" (any case).
     virtual bool hasMarkdownFiles(const QString &folder) const;
     // Asks the desktop to download every cloud placeholder (".x.icloud").
@@ -206,6 +219,12 @@ protected:
     virtual int renameKeepingTarget(const QByteArray &source, const QByteArray &target) const;
     virtual void setNotesDirectory(const QString &folder);
     virtual void setFolderState(const FolderState &state);
+
+signals:
+    // Told by prepareNotesFolderChange().
+    void willChangeNotesFolder();
+    // Told by changeNotesFolder() once the folder is in use.
+    void notesFolderChanged(const QHash<QString, QString> &renamed);
 
 private:
     QString filePath(const QString &filename) const;

@@ -4,8 +4,6 @@
 #include "notes/storage/ReadableNames.h"
 #include "platform/Dialogs.h"
 #include "platform/Installed.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Notifications.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,9 +176,9 @@ void NotesFolderChange::changeNotesFolder(FileStorageService &storage)
         return;
     }
 
-    NotificationCenter::shared().post(Notifications::willChangeNotesFolder);
+    storage.prepareNotesFolderChange();
 
-    QVariantMap renamed;
+    QHash<QString, QString> renamed;
     if (move) {
         const CopyResult copied = copyNotes(current, *chosen);
         if (!copied.failures.isEmpty()) {
@@ -193,10 +191,8 @@ void NotesFolderChange::changeNotesFolder(FileStorageService &storage)
             Dialogs::current().alert(failed);
             return;
         }
-        for (auto it = copied.renamed.cbegin(); it != copied.renamed.cend(); ++it)
-            renamed.insert(it.key(), it.value());
+        renamed = copied.renamed;
     }
 
-    storage.setNotesFolder(*chosen);
-    NotificationCenter::shared().post(Notifications::notesFolderChanged, {{Notifications::renamedKey, renamed}});
+    storage.changeNotesFolder(*chosen, renamed);
 }

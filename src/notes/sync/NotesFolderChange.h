@@ -16,7 +16,7 @@
 // the folder is used as it is, moves the note files all or nothing (every copy
 // read back and compared byte for byte before any source is removed), switches
 // the storage service and tells every notes model to reload, through the
-// "willChangeNotesFolder" and "notesFolderChanged" notifications. Main thread
+// storage service's willChangeNotesFolder() and notesFolderChanged() signals. Main thread
 // only; panels and alerts go through Dialogs.
 class NotesFolderChange
 {

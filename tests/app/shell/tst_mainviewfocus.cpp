@@ -3,17 +3,17 @@
 #include "app/shell/ContentView.h"
 #include "app/shell/GlassPill.h"
 #include "app/shell/MainView.h"
+#include "app/shell/WindowCommands.h"
 #include "app/common/PressScaleButton.h"
 #include "app/sidebar/SidebarView.h"
 #include "editor/CenteringTextView.h"
 #include "editor/EditorView.h"
 #include "notes/storage/FileStorageService.h"
 #include "notes/model/NotesManager.h"
-#include "platform/Notifications.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -29,6 +29,7 @@ namespace {
 // A main window as the application builds it, over a notes folder holding
 // Alpha, Beta and Gamma, shown and active.
 struct Window {
+    WindowCommands commands;
     std::unique_ptr<QMainWindow> window;
     MainView *view = nullptr;
     NotesManager *model = nullptr;
@@ -45,7 +46,7 @@ struct Window {
                 file.write((name + u"\nbody"_qs).toUtf8());
         }
         window = std::make_unique<QMainWindow>();
-        window->setCentralWidget(new ContentView(window.get()));
+        window->setCentralWidget(new ContentView(window.get(), &commands));
         window->resize(900, 700);
         window->show();
         window->activateWindow();
@@ -125,7 +126,7 @@ void TestMainViewFocus::openingOrMakingANoteFocusesTheEditor()
         expected = second.content.toString();
     } else {
         if (action == u"command"_qs) {
-            NotificationCenter::shared().post(Notifications::newNote);
+            w.commands.newNote()->trigger();
         } else {
             auto *pill = qobject_cast<GlassPill *>(w.view->statusOverlay()->findChild<GlassPill *>());
             QVERIFY(pill);

@@ -6,14 +6,13 @@
 #include "app/update/UpdaterController.h"
 #include "app/shell/VellomarApp.h"
 #include "app/shell/WindowAccessor.h"
+#include "app/shell/WindowCommands.h"
 #include "editor/CenteringTextView.h"
 #include "editor/EditorView.h"
 #include "editor/FindBar.h"
 #include "notes/storage/FileStorageService.h"
 #include "app/settings/LocateFolderView.h"
 #include "notes/model/NotesManager.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Notifications.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedDialogs.h"
 #include "platform/Settings.h"
@@ -47,11 +46,12 @@
 
 namespace {
 
-// A window holding one content view, as the application builds it.
-std::unique_ptr<QMainWindow> makeWindow()
+// A window holding one content view, as the application builds it, with
+// the menu commands given.
+std::unique_ptr<QMainWindow> makeWindow(WindowCommands *commands = nullptr)
 {
     auto window = std::make_unique<QMainWindow>();
-    window->setCentralWidget(new ContentView(window.get()));
+    window->setCentralWidget(new ContentView(window.get(), commands));
     window->resize(900, 700);
     return window;
 }
@@ -140,8 +140,9 @@ private slots:
 
     void commandsReachEveryMainWindow()
     {
-        auto first = makeWindow();
-        auto second = makeWindow();
+        WindowCommands commands;
+        auto first = makeWindow(&commands);
+        auto second = makeWindow(&commands);
         first->show();
         second->show();
         NotesManager *a = contentOf(first.get())->mainView()->notesManager();
@@ -150,7 +151,7 @@ private slots:
         const qsizetype before = a->notes().size();
         const qsizetype beforeB = b->notes().size();
 
-        VellomarApp::postCommand(Notifications::newNote);
+        commands.newNote()->trigger();
         QCOMPARE(a->notes().size(), before + 1);
         QCOMPARE(b->notes().size(), beforeB + 1);
         QVERIFY(a->currentNote()->content.isEmpty());
@@ -166,7 +167,7 @@ private slots:
         // Move to Trash takes the current note of each window away.
         const QUuid trashedA = a->currentNote()->id;
         const QString fileA = QDir(FileStorageService::shared().notesDirectory()).filePath(a->currentNote()->filename);
-        VellomarApp::postCommand(Notifications::trashNote);
+        commands.trashNote()->trigger();
         for (const Note &note : a->notes())
             QVERIFY(note.id != trashedA);
         QVERIFY(!QFile::exists(fileA));
@@ -196,7 +197,8 @@ private slots:
 
     void exportCommandsWriteTheCurrentNoteAndEveryNote()
     {
-        auto window = makeWindow();
+        WindowCommands commands;
+        auto window = makeWindow(&commands);
         window->show();
         NotesManager *model = contentOf(window.get())->mainView()->notesManager();
         model->createNote();
@@ -208,7 +210,7 @@ private slots:
 
         ScriptedDialogs dialogs;
         dialogs.answerSavePanel(out + QStringLiteral("/One.md"));
-        VellomarApp::postCommand(Notifications::exportNote);
+        commands.exportNote()->trigger();
         QFile one(out + QStringLiteral("/One.md"));
         QVERIFY(one.open(QIODevice::ReadOnly));
         QCOMPARE(one.readAll(), QByteArray("Second"));
@@ -217,7 +219,7 @@ private slots:
         const QString all = out + QStringLiteral("/All");
         QVERIFY(QDir().mkpath(all));
         dialogs.answerOpenPanel(all);
-        VellomarApp::postCommand(Notifications::exportAllNotes);
+        commands.exportAllNotes()->trigger();
         QCOMPARE(QDir(all).entryList(QDir::Files).size(), model->notes().size());
         QVERIFY(dialogs.alerts().isEmpty());
     }
@@ -240,13 +242,14 @@ private slots:
     void sidebarVisibilityIsRemembered()
     {
         Settings::shared().remove(SettingsKeys::sidebarVisible);
-        auto first = makeWindow();
+        WindowCommands commands;
+        auto first = makeWindow(&commands);
         first->show();
         MainView *view = contentOf(first.get())->mainView();
         QCOMPARE(view->columnVisibility(), MainView::ColumnVisibility::DetailOnly);
         QVERIFY(!view->sidebarColumn()->isVisible());
 
-        VellomarApp::postCommand(Notifications::toggleSidebar);
+        commands.toggleSidebar()->trigger();
         QCOMPARE(view->columnVisibility(), MainView::ColumnVisibility::All);
         QVERIFY(view->sidebarColumn()->isVisible());
         QCOMPARE(Settings::shared().optionalBoolean(SettingsKeys::sidebarVisible), std::optional<bool>(true));
@@ -268,15 +271,15 @@ private slots:
     void searchNotesShowsSidebarThenAsksForFocus()
     {
         Settings::shared().setBoolean(SettingsKeys::sidebarVisible, false);
-        auto window = makeWindow();
+        WindowCommands commands;
+        auto window = makeWindow(&commands);
         window->show();
         MainView *view = contentOf(window.get())->mainView();
         QElapsedTimer clock;
         qint64 postedAfter = -1;
-        auto token = NotificationCenter::shared().observe(Notifications::focusNoteSearch,
-                                                          [&](const auto &) { postedAfter = clock.elapsed(); });
+        connect(view, &MainView::focusNoteSearch, this, [&] { postedAfter = clock.elapsed(); });
         clock.start();
-        VellomarApp::postCommand(Notifications::showSidebarAndSearch);
+        commands.showSidebarAndSearch()->trigger();
         QCOMPARE(view->columnVisibility(), MainView::ColumnVisibility::All);
         QCOMPARE(postedAfter, qint64(-1));
         QTRY_VERIFY(postedAfter >= 0);
@@ -291,7 +294,8 @@ private slots:
     void exportAllIgnoresTheSidebarSearch()
     {
         Settings::shared().setBoolean(SettingsKeys::sidebarVisible, true);
-        auto window = makeWindow();
+        WindowCommands commands;
+        auto window = makeWindow(&commands);
         window->show();
         MainView *view = contentOf(window.get())->mainView();
         NotesManager *model = view->notesManager();
@@ -306,7 +310,7 @@ private slots:
         QVERIFY(QDir().mkpath(all));
         ScriptedDialogs dialogs;
         dialogs.answerOpenPanel(all);
-        VellomarApp::postCommand(Notifications::exportAllNotes);
+        commands.exportAllNotes()->trigger();
         QCOMPARE(QDir(all).entryList(QDir::Files).size(), model->notes().size());
         QVERIFY(model->notes().size() >= 2);
     }
@@ -477,27 +481,59 @@ private slots:
             QCOMPARE(item->shortcut().toString(QKeySequence::PortableText), key);
         }
 
-        // Commands go out as notifications with no user info.
-        const QList<QPair<QString, QString>> posts{
-            {"New Note", Notifications::newNote},
-            {"Toggle Sidebar", Notifications::toggleSidebar},
-            {"Search Notes", Notifications::showSidebarAndSearch},
-            {"Export…", Notifications::exportNote},
-            {"Export All…", Notifications::exportAllNotes},
-            {"Open Containing Folder", Notifications::revealNote},
-            {"Move to Trash", Notifications::trashNote},
-            {"Suggest Continuation", Notifications::suggestContinuation},
-        };
-        for (const auto &[title, name] : posts) {
-            int received = 0;
-            bool emptyInfo = false;
-            auto token = NotificationCenter::shared().observe(name, [&](const QVariantMap &info) {
-                ++received;
-                emptyInfo = info.isEmpty();
-            });
-            findItem(&bar, title)->trigger();
-            QCOMPARE(received, 1);
-            QVERIFY(emptyInfo);
+        // Each command reaches the handler of the main window the application
+        // made, through the very items of any menu bar.
+        {
+            QMainWindow *window = app.mainWindow();
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            MainView *view = contentOf(window)->mainView();
+            QVERIFY(view && view->notesManager());
+            NotesManager *model = view->notesManager();
+            model->createNote();
+            model->createNote();
+            ScriptedDialogs dialogs;
+            RecordingDesktop desktop;
+            auto shownPanels = [&](ScriptedDialogs::Shown::Kind kind) {
+                return std::count_if(dialogs.shown.cbegin(), dialogs.shown.cend(),
+                                     [kind](const ScriptedDialogs::Shown &s) { return s.kind == kind; });
+            };
+            // What each command is seen to do: `before` notes the state it
+            // changes, `acted` tells whether it changed.
+            qsizetype notes = 0;
+            MainView::ColumnVisibility visibility{};
+            QUuid current;
+            const struct {
+                QString title;
+                std::function<void()> before;
+                std::function<bool()> acted;
+            } commands[] = {
+                {"New Note", [&] { notes = model->notes().size(); }, [&] { return model->notes().size() == notes + 1; }},
+                {"Toggle Sidebar", [&] { visibility = view->columnVisibility(); },
+                 [&] { return view->columnVisibility() != visibility; }},
+                {"Export…", [] {}, [&] { return shownPanels(ScriptedDialogs::Shown::Kind::SavePanel) == 1; }},
+                {"Export All…", [] {}, [&] { return shownPanels(ScriptedDialogs::Shown::Kind::OpenPanel) == 1; }},
+                {"Open Containing Folder", [] {}, [&] { return desktop.revealed.size() == 1; }},
+                {"Move to Trash", [&] { current = model->currentNote()->id; },
+                 [&] {
+                     return std::none_of(model->notes().cbegin(), model->notes().cend(),
+                                         [&](const Note &n) { return n.id == current; });
+                 }},
+                {"Suggest Continuation", [] { SuggestionHint::shared().show(QStringLiteral("-")); },
+                 [] { return SuggestionHint::shared().text() == QStringLiteral("Suggestions need a Mac with Apple silicon."); }},
+            };
+            for (const auto &command : commands) {
+                command.before();
+                QVERIFY2(!command.acted(), qPrintable(command.title));
+                findItem(&bar, command.title)->trigger();
+                QVERIFY2(command.acted(), qPrintable(command.title));
+            }
+            view->setColumnVisibility(MainView::ColumnVisibility::DetailOnly);
+            QSignalSpy focusAsked(view, &MainView::focusNoteSearch);
+            findItem(&bar, "Search Notes")->trigger();
+            QCOMPARE(view->columnVisibility(), MainView::ColumnVisibility::All);
+            QVERIFY(focusAsked.wait(2000));
         }
 
         // Only the update item is ever disabled, and this build has no feed.

@@ -8,8 +8,6 @@
 #include "app/common/PressScaleButton.h"
 #include "app/sidebar/SidebarView.h"
 #include "support/NotesFixture.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Notifications.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedDialogs.h"
 #include "app/shell/VellomarApp.h"
@@ -622,7 +620,7 @@ private slots:
         f.sidebar->show();
         f.sidebar->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.sidebar.get()));
-        NotificationCenter::shared().post(Notifications::focusNoteSearch);
+        f.sidebar->focusSearch();
         QTRY_VERIFY(f.sidebar->searchFocused());
         QTest::keyClicks(f.sidebar->searchField(), "beta");
         QCOMPARE(f.rows(), 1);

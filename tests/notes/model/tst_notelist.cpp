@@ -84,17 +84,20 @@ private slots:
         NoteList list(*f.storage);
         const Note a = note("a.md", "A"), b = note("b.md", "B");
         list.setNotes({a, b});
-        QList<bool> told;
-        connect(&list, &NoteList::currentNoteChanged, this,
-                [&] { told.append(list.currentNoteTookOutsideText()); });
+        QSignalSpy current(&list, &NoteList::currentNoteChanged);
 
         list.setCurrentNote(a);
         Note outside = a;
         outside.content = NoteContent(QStringLiteral("A from elsewhere"));
         list.setCurrentNote(outside, true);
         list.setCurrentNote(b);
-        QCOMPARE(told, QList<bool>({false, true, false}));
-        QVERIFY(!list.currentNoteTookOutsideText());
+        // An edit of the current note is never outside text.
+        list.setCurrentText(QStringLiteral("B, typed"), QDateTime::currentDateTime());
+        list.announceCurrentNote();
+        QList<bool> told;
+        for (const QList<QVariant> &args : std::as_const(current))
+            told.append(args.at(0).toBool());
+        QCOMPARE(told, QList<bool>({false, true, false, false}));
     }
 
     void selectionFollowsTheListItStandsIn()

@@ -1,7 +1,5 @@
 #include "support/NotesFixture.h"
 
-#include "platform/NotificationCenter.h"
-#include "platform/Notifications.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedFolderCase.h"
@@ -691,7 +689,7 @@ void TestNotesManager::adoptionFinishesBeforeTheFolderChanges()
     NotesManager m(*f.storage, nullptr, steps);
     bool doneAtOnce = false;
     afterFirstStep(m, [&] {
-        NotificationCenter::shared().post(Notifications::willChangeNotesFolder);
+        f.storage->prepareNotesFolderChange();
         doneAtOnce = !m.isAdoptingNames();
     });
     QVERIFY(finishAdoption(m));

@@ -2,8 +2,6 @@
 #include "support/NotesFixture.h"
 
 #include "notes/storage/FolderCase.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Notifications.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedFolderCase.h"
 
@@ -308,14 +306,12 @@ void TestNotesReconcile::folderChangeReloadsUnderNewNames()
     { QFile x(other.filePath("a.md")); QVERIFY(x.open(QIODevice::WriteOnly)); x.write(otherA); }
 
     // What the change-of-folder flow does, with the copies already made.
-    NotificationCenter::shared().post(Notifications::willChangeNotesFolder);
+    f.storage->prepareNotesFolderChange();
     QCOMPARE(f.read("b.md"), QByteArray("note b, edited")); // flushed into the old folder
     QVERIFY(m.dirtyIDs().isEmpty());
     QVERIFY(QFile::copy(f.path("a.md"), other.filePath("a 2.md")));
     QVERIFY(QFile::copy(f.path("b.md"), other.filePath("b.md")));
-    f.storage->setNotesFolder(other.path());
-    QVariantMap renamed{{"a.md", QStringLiteral("a 2.md")}};
-    NotificationCenter::shared().post(Notifications::notesFolderChanged, {{Notifications::renamedKey, renamed}});
+    f.storage->changeNotesFolder(other.path(), {{"a.md", QStringLiteral("a 2.md")}});
 
     QCOMPARE(m.notes().size(), 3);
     const Note *movedA = noteNamed(m, "a 2.md");
@@ -336,9 +332,7 @@ void TestNotesReconcile::folderChangeToEmptyFolderCreatesUntitled()
     f.write("a.md", "a");
     NotesManager m(*f.storage);
     QTemporaryDir empty;
-    f.storage->setNotesFolder(empty.path());
-    // A user info value of the wrong kind counts as an empty map.
-    NotificationCenter::shared().post(Notifications::notesFolderChanged, {{Notifications::renamedKey, 42}});
+    f.storage->changeNotesFolder(empty.path(), {});
     QCOMPARE(fileNames(m.notes()), QStringList{"Untitled.md"});
     QCOMPARE(m.currentNote()->id, m.notes().first().id);
     QCOMPARE(m.openNoteIDs(), QList<QUuid>{m.notes().first().id});

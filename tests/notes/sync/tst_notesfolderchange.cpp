@@ -3,8 +3,6 @@
 #include "notes/sync/NoteFileCopy.h"
 #include "notes/sync/NotesFolderChange.h"
 #include "platform/Installed.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Notifications.h"
 #include "support/ScriptedDialogs.h"
 
 #include <fcntl.h>
@@ -12,14 +10,17 @@
 #include <unistd.h>
 
 namespace {
-// Records the two notifications of a change of folder.
+// Records the two signals of a change of folder.
 struct Posted {
+    explicit Posted(FileStorageService &storage)
+    {
+        QObject::connect(&storage, &FileStorageService::willChangeNotesFolder, &receiver, [this] { ++willChange; });
+        QObject::connect(&storage, &FileStorageService::notesFolderChanged, &receiver,
+                         [this](const QHash<QString, QString> &renamed) { changed.append(renamed); });
+    }
     int willChange = 0;
-    QList<QVariantMap> changed;
-    NotificationCenter::Token a = NotificationCenter::shared().observe(
-        Notifications::willChangeNotesFolder, [this](const QVariantMap &) { ++willChange; });
-    NotificationCenter::Token b = NotificationCenter::shared().observe(
-        Notifications::notesFolderChanged, [this](const QVariantMap &info) { changed.append(info); });
+    QList<QHash<QString, QString>> changed;
+    QObject receiver;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -95,7 +96,7 @@ void TestNotesFolderChange::nothingHappensWithoutANewFolder()
     ScriptedDialogs dialogs;
     dialogs.answerOpenPanel(choice == "-" ? std::nullopt : std::optional<QString>(f.folder() + choice));
     dialogs.answerAlert(alertAnswer);
-    Posted posted;
+    Posted posted(*f.storage);
     const QString before = f.folder();
     NotesFolderChange::changeNotesFolder(*f.storage);
 
@@ -163,14 +164,13 @@ void TestNotesFolderChange::movingGivesFreeNamesAndModelsReload()
     ScriptedDialogs dialogs;
     dialogs.answerOpenPanel(target.path());
     dialogs.answerAlert(0); // Move My Notes There
-    Posted posted;
+    Posted posted(*f.storage);
     NotesFolderChange::changeNotesFolder(*f.storage);
 
     QCOMPARE(dialogs.alerts().size(), 1);
     QCOMPARE(posted.willChange, 1);
     QCOMPARE(posted.changed.size(), 1);
-    QCOMPARE(posted.changed.first().value(Notifications::renamedKey).toMap(),
-             (QVariantMap{{"A.md", QStringLiteral("A 2.md")}}));
+    QCOMPARE(posted.changed.first(), (QHash<QString, QString>{{"A.md", QStringLiteral("A 2.md")}}));
     QCOMPARE(entries(target.path()), (QStringList{"A 2.md", "A.md", "B.md"}));
     QCOMPARE(entries(old), QStringList());
     QCOMPARE(f.storage->notesDirectory(), target.path());
@@ -220,7 +220,7 @@ void TestNotesFolderChange::failedFileLeavesEverythingAsItWas()
     ScriptedDialogs dialogs;
     dialogs.answerOpenPanel(target.path());
     dialogs.answerAlert(0);
-    Posted posted;
+    Posted posted(*f.storage);
     NotesFolderChange::changeNotesFolder(*f.storage);
 
     QCOMPARE(dialogs.alerts().size(), 2);
@@ -251,10 +251,10 @@ void TestNotesFolderChange::keepingNotesUsesTheChosenFolderAsItIs()
     ScriptedDialogs dialogs;
     dialogs.answerOpenPanel(target.path());
     dialogs.answerAlert(1); // Use That Folder As It Is
-    Posted posted;
+    Posted posted(*f.storage);
     NotesFolderChange::changeNotesFolder(*f.storage);
     QCOMPARE(posted.changed.size(), 1);
-    QVERIFY(posted.changed.first().value(Notifications::renamedKey).toMap().isEmpty());
+    QVERIFY(posted.changed.first().isEmpty());
     QCOMPARE(entries(target.path()), QStringList{"theirs.md"});
     QCOMPARE(entries(old), QStringList{"mine.md"});
     QCOMPARE(fileNames(m.notes()), QStringList{"theirs.md"});
