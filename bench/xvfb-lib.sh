@@ -27,6 +27,7 @@ label() {
 # note_file (the copy the program writes to).
 launch() {
     local program="$1" note="$2" where="${3:-end}"
+    program_running="$program"
     local home
     home=$(mktemp -d "$work/home-XXXXXX")
     mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/run"
@@ -75,7 +76,14 @@ launch() {
 }
 
 stop() {
-    kill "$pid" 2>/dev/null || true
+    # Vellomar quits on SIGTERM through its normal path (it writes what is
+    # pending). Another editor would ask whether to save the typed text and
+    # wait for an answer nobody gives: it is killed outright.
+    if is_vellomar "$program_running"; then
+        kill "$pid" 2>/dev/null || true
+    else
+        kill -9 "$pid" 2>/dev/null || true
+    fi
     wait "$pid" 2>/dev/null || true
     pid=""
 }
